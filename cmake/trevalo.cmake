@@ -1,0 +1,29 @@
+# Helpers shared by the components' CMakeLists.
+
+# trevalo_tests(<name> LIBS <libs...> [SOURCES <files...>])
+# Builds one GoogleTest program from the component's tests/*_test.cc (or the
+# given sources) and registers each test case with CTest.
+function(trevalo_tests name)
+  cmake_parse_arguments(T "" "" "LIBS;SOURCES" ${ARGN})
+  if(NOT T_SOURCES)
+    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cc)
+  endif()
+  if(NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TREVALO_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# trevalo_platform_library(<name> [LIBS <libs...>])
+# A platform stand-in: one shared library per folder, so that process-wide
+# state (the thread's last error, the desktop) exists once per process.
+function(trevalo_platform_library name)
+  cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  add_library(${name} SHARED ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${P_LIBS})
+endfunction()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The project's test command: installs what is missing, builds, and runs every
+# test twice: in the normal build and in the sanitizer build
+# (AddressSanitizer + UndefinedBehaviorSanitizer, leaks checked).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+
+echo "== build" >&2
+scripts/build.sh build
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+echo "== sanitizer build" >&2
+scripts/build.sh build-asan -DTREVALO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
