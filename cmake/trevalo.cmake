@@ -1,20 +1,22 @@
 # Helpers shared by the components' CMakeLists.
 
-# trevalo_tests(<name> LIBS <libs...> [SOURCES <files...>])
-# Builds one GoogleTest program from the component's tests/*_test.cc (or the
-# given sources) and registers each test case with CTest.
-function(trevalo_tests name)
+# trevalo_tests(<prefix> LIBS <libs...> [SOURCES <files...>])
+# Builds one GoogleTest program per tests/<unit>_test.cc of the component (or
+# per given source), named <prefix>_<unit>_test, and registers its cases with
+# CTest. One program per file keeps a unit's test build to itself.
+function(trevalo_tests prefix)
   cmake_parse_arguments(T "" "" "LIBS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cc)
   endif()
-  if(NOT T_SOURCES)
-    return()
-  endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TREVALO_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(unit ${src} NAME_WE)
+    set(name ${prefix}_${unit})
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TREVALO_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+  endforeach()
 endfunction()
 
 # trevalo_platform_library(<name> [LIBS <libs...>])
