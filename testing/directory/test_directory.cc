@@ -1,0 +1,117 @@
+// Runs test-directory.sh (one implementation for people and for tests) with an
+// argument vector, never through a shell, and reads the lines it prints.
+#include "testing/test_directory.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/error_codes.h"
+
+extern char** environ;
+
+namespace testdir {
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string text;  // standard output and standard error together
+};
+
+platform::Result<Output> RunScript(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string script = TREVALO_TEST_DIRECTORY_SCRIPT;
+  argv.push_back(script.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return platform::Status::Error(platform::ERROR_GEN_FAILURE, std::strerror(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, script.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return platform::Status::Error(platform::ERROR_FILE_NOT_FOUND, script + ": " + std::strerror(rc));
+  }
+  Output out;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      out.text.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+// The value of "export NAME=value" in the script's output, or "".
+std::string Exported(const std::string& text, const std::string& name) {
+  std::string key = "export " + name + "=";
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(at, key.size(), key) == 0) return text.substr(at + key.size(), end - at - key.size());
+    at = end + 1;
+  }
+  return "";
+}
+
+}  // namespace
+
+platform::Result<std::unique_ptr<TestDirectory>> TestDirectory::Start(const Options& options) {
+  std::vector<std::string> args = {"start"};
+  if (options.rootdse_writable) args.push_back("--rootdse-writable");
+  if (!options.allowed_child_classes.empty()) {
+    std::string list;
+    for (const auto& c : options.allowed_child_classes) list += (list.empty() ? "" : ",") + c;
+    args.push_back("--allowed-child-classes");
+    args.push_back(list);
+  }
+  if (!options.dns_host_name.empty()) {
+    args.push_back("--dns-host-name");
+    args.push_back(options.dns_host_name);
+  }
+  auto run = RunScript(args);
+  if (!run.ok()) return run.status();
+  if (run->status != 0) return platform::Status::Error(platform::ERROR_GEN_FAILURE, run->text);
+  std::unique_ptr<TestDirectory> dir(new TestDirectory);
+  dir->folder_ = Exported(run->text, "TEST_DIRECTORY");
+  dir->ldapi_uri_ = Exported(run->text, "LDAPURI");
+  dir->tcp_uri_ = Exported(run->text, "TEST_DIRECTORY_TCP_URI");
+  dir->server_ = Exported(run->text, "TEST_DIRECTORY_SERVER");
+  if (dir->folder_.empty() || dir->ldapi_uri_.empty())
+    return platform::Status::Error(platform::ERROR_INVALID_DATA, "unexpected output: " + run->text);
+  return dir;
+}
+
+TestDirectory::~TestDirectory() {
+  // A failure to stop leaves a folder in /tmp; the next test must not fail
+  // for it, so the result is not checked here.
+  (void)RunScript({"stop", folder_});
+}
+
+void TestDirectory::UseAsDefault() const { setenv("LDAPURI", ldapi_uri_.c_str(), 1); }
+
+}  // namespace testdir
