@@ -34,7 +34,7 @@ class Process final {
  public:
   Process() = default;
   Process(Process&&) noexcept = default;
-  Process& operator=(Process&&) noexcept = default;
+  Process& operator=(Process&& other) noexcept;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   // Never waits: a child still running is handed to a background reaper so
@@ -65,6 +65,7 @@ class Process final {
 
  private:
   friend struct ProcessAccess;
+  void Release();
   UniqueFd pidfd_;
   pid_t pid_ = -1;
   bool child_ = false;
@@ -81,8 +82,8 @@ enum class Stdio : int {
 struct SpawnOptions {
   // argv[0] is the program: a path when it holds "/", else a name searched
   // along PATH (FindProgram). Each element reaches the program unchanged.
-  std::vector<std::string> argv;
-  std::string working_directory;  // empty: the caller's
+  std::vector<std::string> argv{};
+  std::string working_directory{};  // empty: the caller's
   Stdio in = Stdio::kInherit;
   Stdio out = Stdio::kInherit;
   Stdio err = Stdio::kInherit;
@@ -104,10 +105,10 @@ struct Child {
 Result<Child> Spawn(const SpawnOptions& options);
 
 struct RunOptions {
-  std::string input;                          // written to the program's stdin
+  std::string input{};                        // written to the program's stdin
   size_t output_limit = 64 * 1024 * 1024;     // bytes of stdout kept
   std::chrono::milliseconds timeout = kInfinite;
-  std::string working_directory;
+  std::string working_directory{};
 };
 
 struct RunResult {
