@@ -6,13 +6,20 @@
 // A remote machine's store is $TREVALO_REGISTRY_HOSTS/<machine>.db; a machine
 // without a store fails like an unreachable one (ERROR_BAD_NETPATH).
 //
-// Key paths use "\" between names. Key and value names are compared without
-// regard to letter case and keep the case they were created with. Subkeys
-// enumerate in case-insensitive name order, values in creation order. Values
+// Key paths use "\" between names; an empty name in a path (a leading or
+// doubled "\") is ERROR_BAD_PATHNAME, one trailing "\" is allowed. Key and
+// value names are compared without regard to letter case and keep the case
+// they were created with. Subkeys
+// enumerate in case-insensitive name order (ASCII letters folded to upper
+// case; other bytes compare as they are), values in creation order. Values
 // keep their type and raw bytes; readers do not check types.
 //
 // Every call is one transaction: several processes may use one store at once
 // without losing a write, and a killed process leaves a consistent store.
+//
+// A handle whose key was deleted (through any handle or process) gives
+// ERROR_KEY_DELETED; a closed or null handle gives ERROR_INVALID_HANDLE. The
+// functions may be called from several threads at once.
 //
 // All functions return a system error code (error_codes.h), ERROR_SUCCESS on
 // success; they do not touch the thread's last error.
@@ -20,6 +27,7 @@
 #define TREVALO_PLATFORM_REGISTRY_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -67,7 +75,9 @@ uint32_t RegCloseKey(HKEY key);
 // Deletes parent\subkey, which must have no subkeys (ERROR_ACCESS_DENIED
 // otherwise, as the original platform answers), with its values.
 uint32_t RegDeleteKey(HKEY parent, const std::string& subkey);
-// Deletes parent\subkey with all its subkeys and values.
+// Deletes parent\subkey with all its subkeys and values; with an empty
+// subkey, the subkeys and values of parent itself, keeping parent. Every key
+// to be deleted must be writable, or nothing is deleted (ERROR_ACCESS_DENIED).
 uint32_t RegDeleteTree(HKEY parent, const std::string& subkey);
 
 // Reads a value. *type (may be null) gets its type. With data null only
@@ -85,8 +95,9 @@ uint32_t RegDeleteValue(HKEY key, const std::string& name);
 
 // The name of subkey number index in case-insensitive name order.
 // *name_size is the capacity of name in characters, including the
-// terminating zero; a name that does not fit gives ERROR_MORE_DATA.
-// Past the last subkey: ERROR_NO_MORE_ITEMS.
+// terminating zero; a name that does not fit gives ERROR_MORE_DATA and
+// *name_size gets the capacity needed. On success *name_size is the length
+// of the name without its zero. Past the last subkey: ERROR_NO_MORE_ITEMS.
 uint32_t RegEnumKey(HKEY key, uint32_t index, char* name, uint32_t* name_size);
 
 // The name, type and bytes of value number index in creation order, with the
@@ -98,12 +109,22 @@ uint32_t RegEnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* typ
 // name opens the local store.
 uint32_t RegConnectRegistry(const std::string& machine, HKEY hive, HKEY* result);
 
-// Sets who may read and write parent\subkey: an administrative call for
+// Sets who may read and write parent\subkey (taking effect at once, also
+// for handles already open): an administrative call for
 // setting up the store (and for tests of access denied). Reading covers
 // querying values and enumerating; writing covers setting and deleting
 // values and creating subkeys.
 uint32_t RegSetKeyPermissions(HKEY parent, const std::string& subkey, bool readable,
                               bool writable);
+
+// Runs body as one transaction on the store that key belongs to: the
+// registry calls body makes on this thread through handles of that store
+// either all take effect or, when body returns anything but ERROR_SUCCESS
+// (or the process dies), none do. Other threads and processes see nothing
+// of it until it ends; the store's other users wait meanwhile, so keep body
+// short. Returns body's result, or the store's error when the transaction
+// cannot be started or committed.
+uint32_t RegRunTransaction(HKEY key, const std::function<uint32_t()>& body);
 
 }  // namespace platform
 
