@@ -1,0 +1,81 @@
+// Writing the index: the indexer's side of trvidx.
+//
+// One document per object, known by its agent type and object handle bytes.
+// Only one writer may have an index open at a time; searches go on while it
+// writes and see what was committed when they started.
+//
+// Texts are CP1252 bytes: they are stored as given (and handed back in
+// search results) and indexed as lower-case words.
+#ifndef TREVALO_TRVIDX_INDEX_WRITER_H_
+#define TREVALO_TRVIDX_INDEX_WRITER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/status.h"
+#include "trvidx/export.h"
+
+namespace trvidx {
+
+struct IndexDocument {
+  uint32_t type = 0;       // the agent's type
+  std::string handle;      // the OBJECT_HANDLE data bytes (without the length)
+  std::string title;       // empty: absent
+  std::string subject;
+  std::string author;
+  std::string location;
+  std::string summary;     // the "text" shown with a hit
+  std::string body;        // searchable text, not stored
+  int64_t date = 0;        // seconds since 1970-01-01 UTC
+  int64_t modified = 0;    // the object's modification stamp, for incremental runs
+  // Further fields an agent reports: name (letters and digits) and value.
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+
+// An object the index holds, as listed for an incremental run.
+struct IndexedObject {
+  uint32_t type = 0;
+  std::string handle;
+  int64_t modified = 0;
+};
+
+// The index directory: the configuration's "IndexDirectory" when set, else
+// ${XDG_DATA_HOME:-~/.local/share}/trevalo/index.
+TRVIDX_EXPORT std::string IndexDirectory();
+
+class TRVIDX_EXPORT IndexWriter {
+ public:
+  // Opens the index in directory, creating it (and its parents) when absent.
+  // Fails with 110 when it cannot be opened or another writer holds it,
+  // 1358 when it is corrupt.
+  static platform::Result<IndexWriter> Open(const std::string& directory);
+
+  IndexWriter(IndexWriter&&) noexcept;
+  IndexWriter& operator=(IndexWriter&&) noexcept;
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+  // Uncommitted changes are dropped.
+  ~IndexWriter();
+
+  // Adds the document, or replaces the one with the same type and handle.
+  platform::Status Replace(const IndexDocument& document);
+  // Removes the object; one the index does not hold is not an error.
+  platform::Status Delete(uint32_t type, std::string_view handle);
+  // Every object the index holds (committed or not), in no fixed order.
+  platform::Result<std::vector<IndexedObject>> List();
+  // Makes the changes since the last commit visible to searches, all or none.
+  platform::Status Commit();
+
+ private:
+  class Impl;
+  explicit IndexWriter(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace trvidx
+
+#endif  // TREVALO_TRVIDX_INDEX_WRITER_H_

@@ -1,0 +1,46 @@
+// Where the index lives: the configuration's choice, else the user's data
+// directory.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/registry.h"
+#include "trvidx/index_writer.h"
+
+namespace trvidx {
+namespace {
+
+constexpr char kConfigurationKey[] = "SOFTWARE\\Korvane\\Trevalo Search\\Corvisk\\1.0";
+constexpr char kIndexDirectoryValue[] = "IndexDirectory";
+
+std::string ConfiguredDirectory() {
+  platform::HKEY key = nullptr;
+  if (platform::RegOpenKey(HKEY_CURRENT_USER, kConfigurationKey, platform::KEY_QUERY_VALUE, &key) != 0)
+    return {};
+  std::string value;
+  uint32_t size = 0;
+  if (platform::RegQueryValue(key, kIndexDirectoryValue, nullptr, nullptr, &size) == 0 && size > 0) {
+    value.resize(size);
+    if (platform::RegQueryValue(key, kIndexDirectoryValue, nullptr,
+                                reinterpret_cast<uint8_t*>(value.data()), &size) != 0)
+      size = 0;
+    value.resize(size);
+  }
+  platform::RegCloseKey(key);
+  // A string value usually carries its terminating NUL.
+  while (!value.empty() && value.back() == '\0') value.pop_back();
+  return value;
+}
+
+}  // namespace
+
+std::string IndexDirectory() {
+  std::string configured = ConfiguredDirectory();
+  if (!configured.empty()) return configured;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return std::string(data) + "/trevalo/index";
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.local/share/trevalo/index";
+}
+
+}  // namespace trvidx

@@ -1,0 +1,160 @@
+// Writing documents into the index.
+#include "trvidx/index_writer.h"
+
+#include <xapian.h>
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "platform/codepage.h"
+#include "platform/error_codes.h"
+#include "stored_object.h"
+#include "terms.h"
+
+namespace trvidx {
+namespace {
+
+using platform::Result;
+using platform::Status;
+
+// Words of different parts of a document never form a phrase together.
+constexpr Xapian::termpos kSectionGap = 100;
+
+// The Status of the Xapian::Error being handled.
+Status FromXapian(const Xapian::Error& e, const std::string& what) {
+  uint32_t code = platform::ERROR_GEN_FAILURE;
+  try {
+    throw;
+  } catch (const Xapian::DatabaseCorruptError&) {
+    code = platform::ERROR_INTERNAL_DB_CORRUPTION;
+  } catch (const Xapian::DatabaseOpeningError&) {
+    code = platform::ERROR_OPEN_FAILED;
+  } catch (const Xapian::DatabaseLockError&) {
+    code = platform::ERROR_OPEN_FAILED;
+  } catch (...) {
+  }
+  return Status::Error(code, what + ": " + e.get_description());
+}
+
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(Xapian::Document* doc) : doc_(doc) {}
+
+  // Indexes cp1252 text as plain words and, when field is set, as words of
+  // that field too.
+  void Text(std::string_view cp1252, std::string_view field) {
+    if (cp1252.empty()) return;
+    std::string prefix = field.empty() ? std::string() : FieldPrefix(field);
+    ForEachWord(platform::Cp1252ToUtf8(cp1252), [&](const std::string& word) {
+      ++pos_;
+      doc_->add_posting(word, pos_);
+      if (!prefix.empty()) doc_->add_posting(prefix + word, pos_);
+    });
+    pos_ += kSectionGap;
+  }
+
+ private:
+  Xapian::Document* doc_;
+  Xapian::termpos pos_ = 0;
+};
+
+bool IsFieldName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+}  // namespace
+
+class IndexWriter::Impl {
+ public:
+  explicit Impl(Xapian::WritableDatabase db) : db_(std::move(db)) {}
+  Xapian::WritableDatabase db_;
+};
+
+IndexWriter::IndexWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+IndexWriter::IndexWriter(IndexWriter&&) noexcept = default;
+IndexWriter& IndexWriter::operator=(IndexWriter&&) noexcept = default;
+IndexWriter::~IndexWriter() = default;
+
+Result<IndexWriter> IndexWriter::Open(const std::string& directory) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(directory).parent_path(), ec);
+  try {
+    Xapian::WritableDatabase db(directory, Xapian::DB_CREATE_OR_OPEN);
+    return IndexWriter(std::make_unique<Impl>(std::move(db)));
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot open index " + directory);
+  } catch (const std::bad_alloc&) {
+    return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory");
+  }
+}
+
+Status IndexWriter::Replace(const IndexDocument& d) {
+  for (const auto& [name, value] : d.fields)
+    if (!IsFieldName(name)) return Status::Error(platform::ERROR_INVALID_PARAMETER, "bad field name " + name);
+  try {
+    Xapian::Document doc;
+    doc.set_data(EncodeStoredObject(d));
+    std::string id = UniqueTerm(d.type, d.handle);
+    doc.add_boolean_term(id);
+    doc.add_boolean_term(SourceTerm(d.type));
+    int64_t day = LocalDay(d.date);
+    doc.add_boolean_term(DayTerm(day));
+    doc.add_boolean_term(MonthTerm(day));
+    doc.add_boolean_term(YearTerm(day));
+    doc.add_value(kDateSlot, Xapian::sortable_serialise(static_cast<double>(d.date)));
+    DocumentBuilder builder(&doc);
+    builder.Text(d.title, "title");
+    builder.Text(d.subject, "subject");
+    builder.Text(d.author, "author");
+    builder.Text(d.location, "location");
+    for (const auto& [name, value] : d.fields) builder.Text(value, LowerCase(name));
+    builder.Text(d.body, "");
+    impl_->db_.replace_document(id, doc);
+    return Status();
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot index " + d.location);
+  } catch (const std::bad_alloc&) {
+    return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory indexing " + d.location);
+  }
+}
+
+Status IndexWriter::Delete(uint32_t type, std::string_view handle) {
+  try {
+    impl_->db_.delete_document(UniqueTerm(type, handle));
+    return Status();
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot delete from index");
+  }
+}
+
+Result<std::vector<IndexedObject>> IndexWriter::List() {
+  try {
+    std::vector<IndexedObject> objects;
+    Xapian::WritableDatabase& db = impl_->db_;
+    for (auto it = db.postlist_begin(""), end = db.postlist_end(""); it != end; ++it) {
+      std::optional<StoredObject> o = DecodeStoredObject(db.get_document(*it).get_data());
+      if (!o) return Status::Error(platform::ERROR_INTERNAL_DB_CORRUPTION, "damaged document in index");
+      objects.push_back(IndexedObject{o->type, std::move(o->handle), o->modified});
+    }
+    return objects;
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot list index");
+  } catch (const std::bad_alloc&) {
+    return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory listing index");
+  }
+}
+
+Status IndexWriter::Commit() {
+  try {
+    impl_->db_.commit();
+    return Status();
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot commit index");
+  }
+}
+
+}  // namespace trvidx

@@ -1,0 +1,46 @@
+// The engine's query language (see trvidx/trvidx.h) turned into Xapian
+// queries: the query text into a filter, the ranking text into the words
+// that rank.
+#ifndef TREVALO_ENGINE_QUERY_H_
+#define TREVALO_ENGINE_QUERY_H_
+
+#include <xapian.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace trvidx {
+
+// A wildcard may stand for at most this many words.
+inline constexpr size_t kMaxWildcardTerms = 100000;
+// Words joined by "~" lie within this many positions of each other.
+inline constexpr unsigned kNearWindow = 10;
+
+// The filter of a CP1252 query text; an empty Query when the text holds no
+// term. Failures carry the engine codes of trvidx.h.
+platform::Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, std::string_view text);
+
+// One word (or phrase, or wildcard) of the ranking text.
+struct RankingWord {
+  std::string display;  // CP1252, a phrase's words joined by single spaces
+  Xapian::Query query;  // empty when the index cannot hold it
+  bool held = false;    // the index holds every word of it
+};
+
+// The ranking words of a CP1252 ranking text, in order. Operators, brackets
+// and other punctuation are separators here; quotes make phrases.
+platform::Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db,
+                                                            std::string_view text);
+
+// The terms (with prefix) that pattern, a lower-case word with "*", stands
+// for under prefix.
+platform::Result<std::vector<std::string>> ExpandWildcard(const Xapian::Database& db,
+                                                          const std::string& prefix,
+                                                          std::string_view pattern);
+
+}  // namespace trvidx
+
+#endif  // TREVALO_ENGINE_QUERY_H_

@@ -1,0 +1,71 @@
+// One running search: its own view of the index, the matches and the
+// ranking words.
+#ifndef TREVALO_ENGINE_SEARCH_H_
+#define TREVALO_ENGINE_SEARCH_H_
+
+#include <xapian.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+#include "query.h"
+#include "trvidx/trvidx.h"
+
+namespace trvidx {
+
+class Search {
+ public:
+  // Runs query and ranking (CP1252) against db, which the search keeps for
+  // its whole life, so that every page comes from the same view.
+  // May throw Xapian::Error and std::bad_alloc.
+  static platform::Result<std::unique_ptr<Search>> Start(std::string directory, Xapian::Database db,
+                                                         std::string_view query,
+                                                         std::string_view ranking);
+
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  Xapian::doccount total() const { return total_; }
+  Xapian::Database& database() { return db_; }
+  const std::string& directory() const { return directory_; }
+  // Held by whoever calls the functions below: a search is used by one
+  // thread at a time.
+  std::mutex& mutex() { return mutex_; }
+
+  // The functions below follow the contracts of trvidx.h and may throw
+  // Xapian::Error and std::bad_alloc.
+  uint32_t HitWords(IDXHITWORDSSTRUCT* words, int capacity, int* count);
+  uint32_t Record(unsigned long index, PTVSEARCHRESULT* buffer, unsigned long size,
+                  unsigned long* needed);
+  uint32_t PendingRecord(PTVSEARCHRESULT* buffer, unsigned long size, unsigned long* needed);
+
+ private:
+  Search(std::string directory, Xapian::Database db, Xapian::Query filter,
+         std::vector<RankingWord> ranking);
+  void Run();
+  uint32_t RecordFromView(unsigned long index, PTVSEARCHRESULT* buffer, unsigned long size,
+                          unsigned long* needed);
+  // Makes the match window hold hit index.
+  void Fetch(Xapian::doccount index);
+
+  std::mutex mutex_;
+  std::string directory_;
+  Xapian::Database db_;
+  Xapian::Query filter_;               // empty when the query text held no term
+  std::vector<RankingWord> ranking_;
+  std::unique_ptr<Xapian::Enquire> enquire_;
+  Xapian::MSet window_;
+  Xapian::doccount window_first_ = 0;
+  Xapian::doccount total_ = 0;
+  std::optional<unsigned long> pending_;  // index of the hit that did not fit
+};
+
+}  // namespace trvidx
+
+#endif  // TREVALO_ENGINE_SEARCH_H_

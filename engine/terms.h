@@ -1,0 +1,55 @@
+// The index's vocabulary: how text becomes words, and the terms and values
+// that indexing writes and searching reads. Both sides use these functions
+// only, so that a query finds what indexing put there.
+//
+// Terms:
+//   word                  lower-case UTF-8 word of any text (no prefix)
+//   X<NAME>:word          word of field name (NAME upper case)
+//   XPTVA:xx<hex>         the agent's source tag (boolean)
+//   Yyyyy Myyyymm Dyyyymmdd  the document's local date (boolean)
+//   Q<hex type>:<handle>  the object's unique id (boolean)
+// Values: slot 0 the date, sortable.
+#ifndef TREVALO_ENGINE_TERMS_H_
+#define TREVALO_ENGINE_TERMS_H_
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace trvidx {
+
+inline constexpr unsigned kDateSlot = 0;
+// Longer words are not indexed (they are rarely words and bloat the index).
+inline constexpr size_t kMaxWordBytes = 64;
+inline constexpr std::string_view kSourceField = "ptva";
+
+// True for the characters that make up words: letters, digits and marks.
+bool IsWordChar(unsigned code_point);
+
+// Calls emit(word) for each word of utf8 text, lower-cased, in order.
+// Words longer than kMaxWordBytes are passed over but still take a place.
+void ForEachWord(std::string_view utf8, const std::function<void(const std::string&)>& emit);
+
+// Lower-cases utf8 (whole string, not split into words).
+std::string LowerCase(std::string_view utf8);
+
+// The term prefix of a field: "X" + upper-case name + ":".
+std::string FieldPrefix(std::string_view name);
+
+std::string SourceTerm(uint32_t type);
+std::string UniqueTerm(uint32_t type, std::string_view handle);
+
+// Days since 1970-01-01 of a civil date and back (proleptic Gregorian).
+int64_t DaysFromCivil(int year, unsigned month, unsigned day);
+void CivilFromDays(int64_t days, int* year, unsigned* month, unsigned* day);
+// The local calendar day of a moment, as days since 1970-01-01.
+int64_t LocalDay(int64_t seconds);
+std::string DayTerm(int64_t days);
+std::string MonthTerm(int64_t days);
+std::string YearTerm(int64_t days);
+
+}  // namespace trvidx
+
+#endif  // TREVALO_ENGINE_TERMS_H_

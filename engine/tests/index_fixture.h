@@ -1,0 +1,118 @@
+// A temporary configuration store and index for the engine's tests, and
+// helpers to run a search to the end.
+#ifndef TREVALO_ENGINE_TESTS_INDEX_FIXTURE_H_
+#define TREVALO_ENGINE_TESTS_INDEX_FIXTURE_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "trvidx/index_writer.h"
+#include "trvidx/trvidx.h"
+
+namespace trvidx_test {
+
+// A temporary folder holding the configuration store, with "IndexDirectory"
+// pointing at <folder>/index.
+class TempConfig {
+ public:
+  TempConfig() {
+    char pattern[] = "/tmp/trvidx_test.XXXXXX";
+    root_ = mkdtemp(pattern);
+    setenv("TREVALO_REGISTRY", (root_ + "/registry.db").c_str(), 1);
+    SetIndexDirectory(root_ + "/index");
+  }
+  ~TempConfig() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    unsetenv("TREVALO_REGISTRY");
+  }
+  TempConfig(const TempConfig&) = delete;
+  TempConfig& operator=(const TempConfig&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string index() const { return root_ + "/index"; }
+
+  static void SetIndexDirectory(const std::string& dir) {
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Korvane\\Trevalo Search\\Corvisk\\1.0",
+                                     platform::KEY_ALL_ACCESS, &key, nullptr),
+              0u);
+    ASSERT_EQ(platform::RegSetValue(key, "IndexDirectory", platform::REG_SZ,
+                                    reinterpret_cast<const uint8_t*>(dir.c_str()),
+                                    static_cast<uint32_t>(dir.size() + 1)),
+              0u);
+    platform::RegCloseKey(key);
+  }
+
+ private:
+  std::string root_;
+};
+
+// Seconds of noon UTC on a day, so that the local day is the same day in
+// every time zone within twelve hours of UTC.
+inline int64_t Noon(int year, int month, int day) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  return static_cast<int64_t>(timegm(&t));
+}
+
+// A decoded result record.
+struct Hit {
+  int32_t rank = 0;
+  int32_t date = 0;
+  uint32_t type = 0;
+  std::string handle, title, subject, author, location, text;
+};
+
+inline Hit Decode(const PTVSEARCHRESULT* r) {
+  Hit h;
+  h.rank = r->rank;
+  h.date = r->date;
+  h.type = r->type;
+  const char* p = reinterpret_cast<const char*>(r->data);
+  h.handle.assign(p, r->handleLength);
+  p += r->handleLength;
+  const uint32_t lengths[] = {r->titleLength, r->subjectLength, r->authorLength, r->locationLength,
+                              r->textLength};
+  std::string* texts[] = {&h.title, &h.subject, &h.author, &h.location, &h.text};
+  for (int i = 0; i < 5; ++i) {
+    if (lengths[i] == 0) continue;
+    texts[i]->assign(p, lengths[i] - 1);
+    EXPECT_EQ(p[lengths[i] - 1], '\0');
+    p += lengths[i];
+  }
+  return h;
+}
+
+// Every hit of a search, fetched as the client does (512 bytes first).
+inline std::vector<Hit> AllHits(void* search, unsigned long total) {
+  std::vector<Hit> hits;
+  std::vector<unsigned char> buffer(512);
+  for (unsigned long i = 0; i < total; ++i) {
+    unsigned long needed = 0;
+    auto* record = reinterpret_cast<PTVSEARCHRESULT*>(buffer.data());
+    uint32_t rc = IdxGetAtSearchResult(i, search, record, buffer.size(), &needed);
+    if (rc == 122) {
+      buffer.resize(needed);
+      record = reinterpret_cast<PTVSEARCHRESULT*>(buffer.data());
+      rc = IdxGetSearchResult(search, record, buffer.size(), &needed);
+    }
+    EXPECT_EQ(rc, 0u) << "hit " << i;
+    if (rc != 0) break;
+    hits.push_back(Decode(record));
+  }
+  return hits;
+}
+
+}  // namespace trvidx_test
+
+#endif  // TREVALO_ENGINE_TESTS_INDEX_FIXTURE_H_

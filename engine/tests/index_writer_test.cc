@@ -1,0 +1,254 @@
+// The indexing interface: replace, delete, list, commit, and searches that
+// run while a writer changes the index.
+#include "trvidx/index_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "index_fixture.h"
+#include "trvidx/trvidx.h"
+
+namespace {
+
+using trvidx::IndexDocument;
+using trvidx::IndexWriter;
+using trvidx_test::AllHits;
+using trvidx_test::Hit;
+using trvidx_test::Noon;
+using trvidx_test::TempConfig;
+
+IndexDocument Doc(std::string handle, std::string title, std::string body, int64_t modified = 1) {
+  IndexDocument d;
+  d.handle = std::move(handle);
+  d.title = std::move(title);
+  d.body = std::move(body);
+  d.date = Noon(2023, 5, 1);
+  d.modified = modified;
+  return d;
+}
+
+std::vector<Hit> Search(const char* query, const char* ranking = "") {
+  void* search = nullptr;
+  unsigned long total = 0;
+  EXPECT_EQ(IdxStartSearch(&search, query, ranking, &total), 0u);
+  if (total == 0) return {};
+  std::vector<Hit> hits = AllHits(search, total);
+  EXPECT_EQ(IdxEndSearch(search), 0u);
+  return hits;
+}
+
+class IndexWriterTest : public ::testing::Test {
+ protected:
+  TempConfig config_;
+};
+
+TEST_F(IndexWriterTest, ReplaceKeepsOneDocumentPerObject) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok()) << writer.status().message();
+  ASSERT_TRUE(writer->Replace(Doc("a", "First", "old words")).ok());
+  ASSERT_TRUE(writer->Replace(Doc("a", "Second", "new words")).ok());
+  // The same handle under another agent is another object.
+  IndexDocument other = Doc("a", "Other agent", "new words");
+  other.type = 3;
+  ASSERT_TRUE(writer->Replace(other).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  EXPECT_TRUE(Search("old").empty());
+  std::vector<Hit> hits = Search("new & ptva:xx0");
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].title, "Second");
+}
+
+TEST_F(IndexWriterTest, ChangesAreSeenOnlyAfterCommit) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha")).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  ASSERT_TRUE(writer->Replace(Doc("b", "B", "alpha")).ok());
+  EXPECT_EQ(Search("alpha").size(), 1u);
+  ASSERT_TRUE(writer->Commit().ok());
+  EXPECT_EQ(Search("alpha").size(), 2u);
+}
+
+TEST_F(IndexWriterTest, DeleteAndListForIncrementalRuns) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha", 100)).ok());
+  ASSERT_TRUE(writer->Replace(Doc("b", "B", "alpha", 200)).ok());
+  ASSERT_TRUE(writer->Replace(Doc(std::string(300, 'x'), "Long", "alpha", 300)).ok());
+  ASSERT_TRUE(writer->Delete(0, "a").ok());
+  ASSERT_TRUE(writer->Delete(0, "never there").ok());
+  auto listed = writer->List();
+  ASSERT_TRUE(listed.ok());
+  std::vector<std::pair<std::string, int64_t>> got;
+  for (const auto& o : listed.value()) got.emplace_back(o.handle, o.modified);
+  std::sort(got.begin(), got.end());
+  std::vector<std::pair<std::string, int64_t>> want = {{"b", 200}, {std::string(300, 'x'), 300}};
+  EXPECT_EQ(got, want);
+  // A long handle is still one object: replacing it does not add another.
+  ASSERT_TRUE(writer->Replace(Doc(std::string(300, 'x'), "Long", "beta", 301)).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  EXPECT_EQ(Search("alpha").size(), 1u);
+  EXPECT_EQ(Search("beta").size(), 1u);
+}
+
+TEST_F(IndexWriterTest, BadFieldNameIsRefusedAndNothingWritten) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  IndexDocument d = Doc("a", "A", "alpha");
+  d.fields = {{"bad name", "x"}};
+  EXPECT_FALSE(writer->Replace(d).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  EXPECT_TRUE(Search("alpha").empty());
+}
+
+TEST_F(IndexWriterTest, OnlyOneWriterAtATime) {
+  auto first = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(first.ok());
+  auto second = IndexWriter::Open(config_.index());
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.status().code(), 110u);
+}
+
+TEST_F(IndexWriterTest, RecordLargerThanTheFirstOffer) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  IndexDocument d = Doc("big", std::string(600, 'T'), "huge");
+  d.location = "/some/where";
+  ASSERT_TRUE(writer->Replace(d).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  void* search = nullptr;
+  unsigned long total = 0;
+  ASSERT_EQ(IdxStartSearch(&search, "huge", "", &total), 0u);
+  std::vector<unsigned char> buffer(512, 0xEE);
+  unsigned long needed = 0;
+  auto* record = reinterpret_cast<PTVSEARCHRESULT*>(buffer.data());
+  ASSERT_EQ(IdxGetAtSearchResult(0, search, record, buffer.size(), &needed), 122u);
+  EXPECT_EQ(needed, 36u + 3 + 601 + 12);
+  EXPECT_EQ(buffer[0], 0xEE);  // nothing written into a buffer too small
+  // One byte short is still too small.
+  buffer.resize(needed - 1);
+  record = reinterpret_cast<PTVSEARCHRESULT*>(buffer.data());
+  ASSERT_EQ(IdxGetSearchResult(search, record, buffer.size(), &needed), 122u);
+  buffer.resize(needed);
+  record = reinterpret_cast<PTVSEARCHRESULT*>(buffer.data());
+  ASSERT_EQ(IdxGetSearchResult(search, record, buffer.size(), &needed), 0u);
+  Hit h = trvidx_test::Decode(record);
+  EXPECT_EQ(h.handle, "big");
+  EXPECT_EQ(h.title, std::string(600, 'T'));
+  EXPECT_EQ(h.location, "/some/where");
+  // Without a hit that did not fit, there is nothing to write again.
+  EXPECT_NE(IdxGetSearchResult(search, record, buffer.size(), &needed), 0u);
+  EXPECT_EQ(IdxEndSearch(search), 0u);
+}
+
+TEST_F(IndexWriterTest, PagingByIndex) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  constexpr int kDocs = 45;
+  for (int i = 0; i < kDocs; ++i) {
+    IndexDocument d = Doc("h" + std::to_string(i), "T" + std::to_string(i), "common");
+    d.date = Noon(2000, 1, 1) + i * 86400;
+    ASSERT_TRUE(writer->Replace(d).ok());
+  }
+  ASSERT_TRUE(writer->Commit().ok());
+  void* search = nullptr;
+  unsigned long total = 0;
+  ASSERT_EQ(IdxStartSearch(&search, "common", "", &total), 0u);
+  ASSERT_EQ(total, static_cast<unsigned long>(kDocs));
+  // Out of order and across fetch windows: newest (T44) is hit 0.
+  constexpr unsigned long kIndexes[] = {25, 0, 44, 19, 20, 21, 3};
+  for (unsigned long i : kIndexes) {
+    SCOPED_TRACE(i);
+    std::vector<unsigned char> buffer(512);
+    unsigned long needed = 0;
+    auto* record = reinterpret_cast<PTVSEARCHRESULT*>(buffer.data());
+    ASSERT_EQ(IdxGetAtSearchResult(i, search, record, buffer.size(), &needed), 0u);
+    EXPECT_EQ(trvidx_test::Decode(record).title, "T" + std::to_string(kDocs - 1 - i));
+  }
+  std::vector<unsigned char> buffer(512);
+  unsigned long needed = 0;
+  EXPECT_EQ(IdxGetAtSearchResult(kDocs, search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()),
+                                 buffer.size(), &needed),
+            259u);
+  EXPECT_EQ(IdxEndSearch(search), 0u);
+}
+
+TEST_F(IndexWriterTest, SearchKeepsItsViewWhileTheWriterRewrites) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  ASSERT_TRUE(writer->Replace(Doc("a", "Before", "stable")).ok());
+  ASSERT_TRUE(writer->Replace(Doc("b", "Other", "stable")).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+
+  void* search = nullptr;
+  unsigned long total = 0;
+  ASSERT_EQ(IdxStartSearch(&search, "stable", "", &total), 0u);
+  ASSERT_EQ(total, 2u);
+  ASSERT_TRUE(writer->Replace(Doc("a", "After", "stable")).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+
+  std::vector<std::string> titles;
+  for (const Hit& h : AllHits(search, total)) titles.push_back(h.title);
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Before", "Other"}));
+  EXPECT_EQ(IdxEndSearch(search), 0u);
+
+  std::vector<Hit> now = Search("stable & after");
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].title, "After");
+}
+
+TEST_F(IndexWriterTest, SearchSurvivesManyCommitsBehindIt) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(writer->Replace(Doc("h" + std::to_string(i), "T", "word")).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  void* search = nullptr;
+  unsigned long total = 0;
+  ASSERT_EQ(IdxStartSearch(&search, "word", "", &total), 0u);
+  ASSERT_EQ(total, 30u);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 30; ++i)
+      ASSERT_TRUE(writer->Replace(Doc("h" + std::to_string(i), "T" + std::to_string(round), "word")).ok());
+    ASSERT_TRUE(writer->Commit().ok());
+  }
+  // Beyond the first fetch window: the old view may be gone; hits still come.
+  std::vector<unsigned char> buffer(512);
+  unsigned long needed = 0;
+  EXPECT_EQ(IdxGetAtSearchResult(25, search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()),
+                                 buffer.size(), &needed),
+            0u);
+  EXPECT_EQ(IdxEndSearch(search), 0u);
+}
+
+TEST_F(IndexWriterTest, MissingIndexAnswers110) {
+  TempConfig::SetIndexDirectory(config_.root() + "/nowhere");
+  void* search = nullptr;
+  unsigned long total = 0;
+  EXPECT_EQ(IdxStartSearch(&search, "apple", "", &total), 110u);
+}
+
+TEST_F(IndexWriterTest, CorruptIndexAnswers1358) {
+  {
+    auto writer = IndexWriter::Open(config_.index());
+    ASSERT_TRUE(writer.ok());
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(writer->Replace(Doc("h" + std::to_string(i), "T", "apple pie")).ok());
+    ASSERT_TRUE(writer->Commit().ok());
+  }
+  for (const char* table : {"/postlist.glass", "/docdata.glass", "/termlist.glass"}) {
+    std::fstream f(config_.index() + table, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.is_open()) << table;
+    f.seekp(0);
+    std::string garbage(2048, '\x5A');
+    f.write(garbage.data(), garbage.size());
+  }
+  void* search = nullptr;
+  unsigned long total = 0;
+  EXPECT_EQ(IdxStartSearch(&search, "apple", "", &total), 1358u);
+}
+
+}  // namespace
