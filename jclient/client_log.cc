@@ -1,0 +1,47 @@
+// Log lines of the client through the toolkit's log file.
+#include "client_log.h"
+
+#include <ctime>
+
+#include "trvcmn/log.h"
+
+namespace jclient {
+namespace {
+
+// Call-site numbers: they let a reader of the log find the line's origin.
+enum CallSite : int {
+  kSiteResourceLibrary = 101,
+  kSiteCharacterVectors = 102,
+  kSiteTranslation = 201,
+};
+
+void WritePrefix(const char* unit, int site) {
+  char when[64];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(when, sizeof when, "%d-%b-%Y %H:%M.%S", &local);
+  WriteToLog("%s, %s, line %d,\t", when, unit, site);
+}
+
+}  // namespace
+
+void LogResourceLibraryMissing(const std::string& name) {
+  WritePrefix("jclient", kSiteResourceLibrary);
+  WriteToLog("jclientInit(): error - LoadLibrary(%s)", name.c_str());
+  WriteToLog("\n");
+}
+
+void LogNoCharacterVectors() {
+  WritePrefix("jclient", kSiteCharacterVectors);
+  WriteToLog("PTV_JCLIENT: ERROR - Unable to get ctype pointers!\r\n");
+  WriteToLog("\n");
+}
+
+void LogTranslation(const std::string& query, const std::string& ranking) {
+  WritePrefix("jquery", kSiteTranslation);
+  WriteToLog("CQuery is:%s\r\n\tranking is:%s", query.c_str(), ranking.c_str());
+  WriteToLog("\n");
+}
+
+}  // namespace jclient

@@ -1,0 +1,22 @@
+// Log lines of the client, in the toolkit's log-entry convention: the
+// prefix (local time, unit, call site), the message, a line feed.
+#ifndef TREVALO_JCLIENT_CLIENT_LOG_H_
+#define TREVALO_JCLIENT_CLIENT_LOG_H_
+
+#include <string>
+
+namespace jclient {
+
+// "jclientInit(): error - LoadLibrary(<name>)", unit "jclient"; written
+// whatever the debug flag says.
+void LogResourceLibraryMissing(const std::string& name);
+
+// "PTV_JCLIENT: ERROR - Unable to get ctype pointers!", unit "jclient".
+void LogNoCharacterVectors();
+
+// The translation of a request, unit "jquery"; only while debugging.
+void LogTranslation(const std::string& query, const std::string& ranking);
+
+}  // namespace jclient
+
+#endif  // TREVALO_JCLIENT_CLIENT_LOG_H_

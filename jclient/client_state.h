@@ -1,0 +1,48 @@
+// The library-wide state of trvjclient: one per process, made by
+// jclientInit and torn down by jclientDeInit.
+#ifndef TREVALO_JCLIENT_CLIENT_STATE_H_
+#define TREVALO_JCLIENT_CLIENT_STATE_H_
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/module.h"
+#include "platform/resources.h"
+#include "query.h"
+#include "trvcmn/agent.h"
+#include "trvcmn/ctype8.h"
+
+namespace jclient {
+
+struct ClientState {
+  // Serialises the query exports; a successful startSearch keeps one hold
+  // until endSearch. Exists for the whole process, so that calls outside
+  // jclientInit..jclientDeInit find it and answer an error.
+  std::recursive_mutex search_lock;
+  // Guards the lifecycle against getAgentNames, which takes no search lock.
+  std::mutex life;
+  // Written under both locks, read under either.
+  bool initialized = false;
+
+  std::unique_ptr<CAgent> agents;
+  std::unique_ptr<CQuery> open_search;  // under search_lock
+  CTYPE8_VECTORS vectors{};
+  platform::HMODULE resource_module = nullptr;
+  platform::ResourceSource resources;
+  QueryContext context;
+
+  std::thread message_loop;
+  uint32_t message_loop_id = 0;
+
+  ClientState();
+};
+
+// The process's state. Never destroyed: a front end that ends without
+// jclientDeInit must not have agents unloaded behind trvcmn's back at exit.
+ClientState& State();
+
+}  // namespace jclient
+
+#endif  // TREVALO_JCLIENT_CLIENT_STATE_H_

@@ -1,0 +1,99 @@
+/* trvjclient: the functions a search front end calls to search the
+ * full-text index, page through the hits and list the configured agents.
+ *
+ * Conventions of this family:
+ *  1. Call jclientInit once before anything else and jclientDeInit once at
+ *     the end. Any other call before jclientInit or after jclientDeInit
+ *     answers the reply "error=-536608237" (and endSearch does nothing).
+ *  2. A reply is a NUL-terminated text in CP1252: lines "key=value", each
+ *     ended by one line feed (no carriage return); a record ends with an
+ *     empty line. Numbers are decimal. A failure is "error=" and a negative
+ *     decimal code with no line feed behind it, alone or at the end of a
+ *     partial reply. An empty reply (a single NUL) is valid.
+ *  3. Every reply is a fresh block that belongs to the caller, who releases
+ *     it with jclientFree. A null pointer is returned only when the block
+ *     could not be allocated.
+ *  4. Request texts may be null (read as empty); nothing else is a pointer.
+ *  5. submitQuery, startSearch, getNextResult and endSearch share one search
+ *     lock. A successful startSearch keeps it held by the calling thread
+ *     until endSearch: that thread may go on calling freely, other threads'
+ *     query calls wait. At most one search is open per process.
+ *
+ * Request: "pg=q&q=<simple query>" or "&q=<boolean query>&r=<ranking
+ * words>", with optional "&what=docs|cache|mail", "&stq=<first hit>",
+ * "&d0=<from date>", "&d1=<to date>" (the user's locale's date form) and
+ * "&fmt=n" (counts only). Values run to the next key and are not decoded.
+ *
+ * Reply of a search: "docs=<first> <last> <total>", then a line
+ * "term=y <hits> <word>" ("term=n" for a word the index lacks) per ranking
+ * word, then records of nine lines: title, text, author, subject,
+ * location, rank, date, objectidlen, objectid.
+ *
+ * Codes (as written): -536608232 nothing found; -536608231 the index cannot
+ * be opened; -536608230 the index is damaged; -536608233 out of memory;
+ * -536608249 / -536608248 a field term of the simple query is malformed;
+ * -536608236 / -536608235 the from / to date is not a date; -536608256 an
+ * invalid argument; -536608237 any other failure.
+ */
+#ifndef TREVALO_TRVJCLIENT_TRVJCLIENT_H_
+#define TREVALO_TRVJCLIENT_TRVJCLIENT_H_
+
+#if defined(__GNUC__)
+#define TRVJCLIENT_EXPORT __attribute__((visibility("default")))
+#else
+#define TRVJCLIENT_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Loads the language resources, the agent table and the search lock. */
+TRVJCLIENT_EXPORT void jclientInit(void);
+
+/* Unloads the agents, discards an open search (waiting for it when another
+ * thread holds it) and frees the language resources. */
+TRVJCLIENT_EXPORT void jclientDeInit(void);
+
+/* Runs a request to its end: the count line, the hit words, an empty line
+ * and the records of the page. page_size 0..200; anything else means 200
+ * (0 lists up to the first 200 hits). */
+TRVJCLIENT_EXPORT char* submitQuery(const char* request, int page_size);
+
+/* Opens a search: the count line and the hit words. Unless the reply
+ * begins with "error=", the search stays open (and the lock held) until
+ * endSearch. A startSearch while a search is open ends that search first. */
+TRVJCLIENT_EXPORT char* startSearch(const char* request, int page_size);
+
+/* Up to count further records of the open search's page (count < 0: all
+ * that remain). Empty when no search is open or the page is exhausted. */
+TRVJCLIENT_EXPORT char* getNextResult(int count);
+
+/* Ends the open search and releases the lock startSearch kept. */
+TRVJCLIENT_EXPORT void endSearch(void);
+
+/* "name=<agent name>\nid=<agent type>\n" for each enabled agent, in table
+ * order. */
+TRVJCLIENT_EXPORT char* getAgentNames(void);
+
+/* Releases a reply; null is ignored. */
+TRVJCLIENT_EXPORT void jclientFree(void* reply);
+
+/* Opening a found document is not available in this version: every call
+ * answers "error=-536608256". */
+TRVJCLIENT_EXPORT char* runApp(int mode, const char* object_string);
+
+/* Brings the indexer's window to the front (restoring it when minimised),
+ * or starts the indexer program "zeruzovoru" when it is not running. A
+ * failure to start it is not reported. */
+TRVJCLIENT_EXPORT void showIndexer(void);
+
+/* The debug-logging dialog is not available in this version: the call
+ * returns at once and changes nothing. */
+TRVJCLIENT_EXPORT void jclientDebugLogDlg(void);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+#endif
+
+#endif  /* TREVALO_TRVJCLIENT_TRVJCLIENT_H_ */

@@ -1,0 +1,257 @@
+// The exported functions of trvjclient: lifecycle, query exports with the
+// search lock, agent names, and the indexer window.
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+
+#include "client_codes.h"
+#include "client_log.h"
+#include "client_state.h"
+#include "platform/message_queue.h"
+#include "platform/process.h"
+#include "platform/ui_types.h"
+#include "platform/window.h"
+#include "client_strings.h"
+#include "trvcmn/config.h"
+#include "trvjclient/trvjclient.h"
+
+namespace jclient {
+namespace {
+
+// A fresh block of length + 1 bytes holding text; null when out of memory.
+char* CopyReply(const std::string& text) {
+  char* block = static_cast<char*>(std::malloc(text.size() + 1));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, text.data(), text.size());
+  block[text.size()] = '\0';
+  return block;
+}
+
+char* ErrorReply(uint32_t code) {
+  std::string text;
+  AppendError(code, &text);
+  return CopyReply(text);
+}
+
+bool IsErrorReply(const std::string& reply) { return reply.compare(0, 6, "error=") == 0; }
+
+// The thread every jclientInit starts: a message loop until it is told to
+// quit, so that work posted to the library's thread has a queue to run on.
+void RunMessageLoop(std::promise<uint32_t>* started) {
+  platform::EnsureMessageQueue();
+  started->set_value(platform::GetCurrentThreadId());
+  platform::MSG msg;
+  while (platform::GetMessage(&msg, nullptr) > 0) platform::DispatchMessage(&msg);
+}
+
+void LoadResourceLibrary(ClientState& s) {
+  const char* language = GetLanguage();
+  if (std::strcmp(language, "EN") == 0) return;
+  std::string name = std::string("trvjclient") + language;
+  s.resource_module = platform::LoadLibrary(name);
+  if (s.resource_module == nullptr) {
+    LogResourceLibraryMissing(name);
+    return;
+  }
+  // A library without tables (this one, for an empty code) leaves the
+  // built-in strings in use; its extra reference is dropped at deinit.
+  (void)s.resources.Use(s.resource_module);
+}
+
+void Initialise(ClientState& s) {
+  LoadResourceLibrary(s);
+  if (!GetCtype8Pointers(&s.vectors)) {
+    LogNoCharacterVectors();
+    std::exit(3);
+  }
+  std::promise<uint32_t> started;
+  s.message_loop = std::thread(RunMessageLoop, &started);
+  s.message_loop_id = started.get_future().get();
+  s.agents = std::make_unique<CAgent>();
+  s.agents->Load();
+  s.context.or_join = {platform::LoadString(s.resources, kStrOrSpace) +
+                           platform::LoadString(s.resources, kStrOr) +
+                           platform::LoadString(s.resources, kStrOrSpace),
+                       platform::LoadString(s.resources, kStrOrOpen),
+                       platform::LoadString(s.resources, kStrOrClose)};
+  s.context.class_table = s.vectors.classTable;
+  std::string app_dir;
+  if (GetAppPath(&app_dir)) s.context.app_dir = app_dir;
+  s.initialized = true;
+}
+
+void TearDown(ClientState& s) {
+  s.agents.reset();
+  if (s.open_search) {
+    // Ending the engine search too keeps the engine from holding it for
+    // the rest of the process.
+    s.open_search->EndEngineSearch();
+    s.open_search.reset();
+    s.search_lock.unlock();  // the hold startSearch left; this thread's
+  }
+  platform::PostThreadMessage(s.message_loop_id, platform::WM_QUIT, 0, 0);
+  s.message_loop.join();
+  s.resources.Reset();
+  if (s.resource_module != nullptr) platform::FreeLibrary(s.resource_module);
+  s.resource_module = nullptr;
+  s.context = QueryContext{};
+  s.initialized = false;
+}
+
+}  // namespace
+
+ClientState::ClientState() : resources(&BuiltInStrings()) {}
+
+ClientState& State() {
+  static ClientState* state = new ClientState;
+  return *state;
+}
+
+}  // namespace jclient
+
+using jclient::ClientState;
+using jclient::State;
+
+extern "C" {
+
+void jclientInit(void) {
+  ClientState& s = State();
+  std::lock_guard search(s.search_lock);
+  std::lock_guard life(s.life);
+  if (!s.initialized) jclient::Initialise(s);
+}
+
+void jclientDeInit(void) {
+  ClientState& s = State();
+  // Waits while another thread holds an open search: nothing is torn down
+  // under a running query.
+  std::lock_guard search(s.search_lock);
+  std::lock_guard life(s.life);
+  if (s.initialized) jclient::TearDown(s);
+}
+
+char* submitQuery(const char* request, int page_size) {
+  ClientState& s = State();
+  std::lock_guard search(s.search_lock);
+  if (!s.initialized) return jclient::ErrorReply(jclient::kGenericFailure);
+  try {
+    jclient::CQuery query;
+    if (query.Translate(request, page_size, s.context) == 0) query.Run(s.context);
+    return jclient::CopyReply(query.reply());
+  } catch (...) {
+    return jclient::ErrorReply(jclient::kGenericFailure);
+  }
+}
+
+char* startSearch(const char* request, int page_size) {
+  ClientState& s = State();
+  s.search_lock.lock();
+  if (!s.initialized) {
+    s.search_lock.unlock();
+    return jclient::ErrorReply(jclient::kGenericFailure);
+  }
+  // An open search here is this thread's (others wait on the lock): end it
+  // and let its hold stand for the new one.
+  bool had_open = s.open_search != nullptr;
+  std::string reply;
+  try {
+    if (had_open) {
+      s.open_search->EndEngineSearch();
+    } else {
+      s.open_search = std::make_unique<jclient::CQuery>();
+    }
+    if (s.open_search->Translate(request, page_size, s.context) == 0) s.open_search->Start();
+    reply = s.open_search->reply();
+  } catch (...) {
+    reply.clear();
+    jclient::AppendError(jclient::kGenericFailure, &reply);
+  }
+  if (jclient::IsErrorReply(reply)) {
+    if (s.open_search) s.open_search->EndEngineSearch();
+    s.open_search.reset();
+    if (had_open) s.search_lock.unlock();
+    s.search_lock.unlock();
+  } else if (had_open) {
+    s.search_lock.unlock();
+  }
+  return jclient::CopyReply(reply);
+}
+
+char* getNextResult(int count) {
+  ClientState& s = State();
+  std::lock_guard search(s.search_lock);
+  if (!s.initialized) return jclient::ErrorReply(jclient::kGenericFailure);
+  if (!s.open_search) return jclient::CopyReply({});
+  try {
+    s.open_search->Fetch(count, s.context);
+    return jclient::CopyReply(s.open_search->reply());
+  } catch (...) {
+    return jclient::ErrorReply(jclient::kGenericFailure);
+  }
+}
+
+void endSearch(void) {
+  ClientState& s = State();
+  s.search_lock.lock();
+  if (s.open_search) {
+    s.open_search->EndEngineSearch();
+    s.open_search.reset();
+    s.search_lock.unlock();  // the hold of startSearch
+  }
+  s.search_lock.unlock();
+}
+
+char* getAgentNames(void) {
+  ClientState& s = State();
+  std::lock_guard life(s.life);
+  if (!s.initialized) return jclient::ErrorReply(jclient::kGenericFailure);
+  try {
+    std::string reply;
+    unsigned long total = s.agents->GetCountTotal();
+    for (unsigned long i = 0; i < total && i < s.agents->entries.size(); ++i) {
+      const AGENT_ENTRY& entry = s.agents->entries[i];
+      if (entry.enabled != 1) continue;
+      // Types are written as the 32-bit signed number front ends expect.
+      reply += "name=" + entry.name + "\nid=" +
+               std::to_string(static_cast<long>(static_cast<int32_t>(entry.type))) + "\n";
+    }
+    return jclient::CopyReply(reply);
+  } catch (...) {
+    return jclient::ErrorReply(jclient::kGenericFailure);
+  }
+}
+
+void jclientFree(void* reply) { std::free(reply); }
+
+char* runApp(int, const char*) { return jclient::ErrorReply(jclient::kInvalidArgument); }
+
+void showIndexer(void) {
+  ClientState& s = State();
+  std::string caption;
+  {
+    std::lock_guard life(s.life);
+    if (!s.initialized) return;
+    caption = platform::LoadString(s.resources, jclient::kStrIndexerCaption);
+  }
+  if (platform::HWND window = platform::FindWindow(caption)) {
+    platform::ShowWindow(window, platform::SW_RESTORE);
+    platform::SetForegroundWindow(window);
+    return;
+  }
+  // Next to the front end first (an installation keeps its programs
+  // together), then along PATH; a failure to start is not reported.
+  std::string program = "zeruzovoru";
+  std::string app_dir;
+  if (GetAppPath(&app_dir) && FileExists((app_dir + "/zeruzovoru").c_str()))
+    program = app_dir + "/zeruzovoru";
+  platform::SpawnOptions options;
+  options.argv = {program};
+  options.in = platform::Stdio::kNull;
+  options.detach = true;
+  (void)platform::Spawn(options);
+}
+
+void jclientDebugLogDlg(void) {}
+
+}  // extern "C"

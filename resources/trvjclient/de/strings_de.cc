@@ -1,0 +1,34 @@
+// trvjclientDE: the German strings of trvjclient, in CP1252.
+//
+// Left out on purpose, so that the built-in texts answer: 422 (the caption
+// the indexer's window carries in every language), 423 to 427 (the OR-join
+// writes the engine's operator, which is not translated) and 432 (the name
+// of the attribute the file agent stores, not a text for people).
+#include "platform/resources.h"
+
+namespace {
+
+// clang-format off
+constexpr StringResource kStrings[] = {
+    {420, "Datei kann nicht ge\xF6" "ffnet werden"},
+    {421, "Die Schnellansicht ist nicht installiert.\n\nTrevalo Search Lindor 97 kann die "
+          "Schnellansicht nicht starten.\n\nDie Schnellansicht ist eine Windows-Komponente. Wie "
+          "Sie sie installieren, steht in der Hilfe zu Windows 95 unter \"Windows-Komponenten "
+          "installieren\"."},
+    {428, "Der Agententyp ist ung\xFCltig.\n  Abmelden, anmelden und neu indizieren."},
+    {429, "Schnellansicht nicht installiert"},
+    {430, "Trevalo Search kann die gew\xE4hlte Datei nicht \xF6" "ffnen, weil sich der Zustand "
+          "der Datei oder des Servers, auf dem sie liegt, ge\xE4ndert hat, seit Trevalo sie "
+          "zuletzt abgerufen und indiziert hat.\n\nPr\xFC" "fen Sie, ob die Datei gel\xF6scht "
+          "oder verschoben wurde, und \xFC" "berpr\xFC" "fen Sie Ihre Netzlaufwerke und deren "
+          "Einschr\xE4nkungen."},
+    {431, "Ung\xFCltiger Agent"},
+};
+// clang-format on
+static_assert(platform::StringsSorted(kStrings));
+
+constexpr TrevaloResourceTable kTable = platform::MakeResourceTable(kStrings);
+
+}  // namespace
+
+TREVALO_RESOURCE_EXPORT const TrevaloResourceTable* TrevaloResources() { return &kTable; }
