@@ -1,0 +1,23 @@
+// The program's log file, shared by all code of the search toolkit.
+//
+// Every process that loads trvcmn has one log, "<TITLE>.LOG" in the
+// configured "LoggingDirectory" or the temporary directory, TITLE being the
+// host program's file name in upper case up to its first ".". Processes of
+// one program share it and each append is whole. The file gets a header
+// before the process's first text and a footer when trvcmn is unloaded.
+//
+// A log entry is written by three calls:
+//   WriteToLog("%s, %s, line %d,\t", stamp, unit, line);  // "%d-%b-%Y %H:%M.%S"
+//   WriteToLog(message_format, ...);
+//   WriteToLog("\n");
+// Callers decide whether to log; WriteToLog itself looks at no switch.
+#ifndef TREVALO_TRVCMN_LOG_H_
+#define TREVALO_TRVCMN_LOG_H_
+
+#include "trvcmn/export.h"
+
+// Formats by printf rules and appends the text exactly as formatted (no line
+// end is added), however long it is. May be called from any thread.
+TRVCMN_EXPORT void WriteToLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+#endif  // TREVALO_TRVCMN_LOG_H_

@@ -1,0 +1,270 @@
+// The log file: path and lock naming, header and footer, whole appends
+// serialised across the processes of one program.
+#include "log_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <locale.h>
+
+#include "message_format.h"
+#include "platform/message_box.h"
+#include "platform/module.h"
+#include "platform/process.h"
+#include "resources/trvcmn_strings.h"
+#include "trvcmn/config.h"
+#include "trvcmn/log.h"
+#include "trvcmn_app.h"
+
+#ifndef TREVALO_BUILD_NUMBER
+#error "TREVALO_BUILD_NUMBER must be defined by the build"
+#endif
+#ifndef TREVALO_BUILD_TIME
+#error "TREVALO_BUILD_TIME must be defined by the build"
+#endif
+
+namespace trvcmn {
+
+namespace {
+
+constexpr size_t kFormatSlack = 512;
+constexpr size_t kGrowthStep = 64;
+constexpr char kExtension[] = ".LOG";
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kMutexSuffix[] = " TRVCMN CD-ROM LogFile mutex";
+// The title when the host program's name cannot be had.
+constexpr char kFallbackTitle[] = "TRV_CDROM.LOG";
+
+// Log files are never followed through a symbolic link: the directory may
+// be a shared temporary one where another user could plant a link.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW;
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string CutAtFirstDot(const std::string& text) { return text.substr(0, text.find('.')); }
+
+// The file failure cause (string ids 1-14) that an errno stands for.
+int CauseFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return 2;                                      // not found
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;      // bad path
+    case EMFILE: case ENFILE: return 4;                         // too many open files
+    case EACCES: case EPERM: case EROFS: case EISDIR: return 5; // access denied
+    case EBADF: return 6;                                       // invalid file
+    case ESPIPE: case EOVERFLOW: return 9;                      // bad seek
+    case EIO: return 10;                                        // hardware I/O
+    case ETXTBSY: case EBUSY: return 11;                        // sharing violation
+    case EAGAIN: return 12;                                     // lock violation
+    case ENOSPC: case EDQUOT: case EFBIG: return 13;            // disk full
+    default: return 1;                                          // generic
+  }
+}
+
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Fills text with the current local date or time in the user's locale's
+// default form, growing the buffer while it is too small.
+void FormatNow(const char* format, const std::tm& now, locale_t locale, std::vector<char>& text) {
+  if (text.empty()) text.resize(kGrowthStep);
+  // strftime answers 0 when the text does not fit; a format that yields
+  // nothing at all stops at a generous bound.
+  auto format_into = [&](std::vector<char>& out) {
+    return locale != static_cast<locale_t>(0)
+               ? strftime_l(out.data(), out.size(), format, &now, locale)
+               : std::strftime(out.data(), out.size(), format, &now);
+  };
+  while (format_into(text) == 0 && text.size() < 4096) {
+    text.resize(text.size() + kGrowthStep);
+  }
+}
+
+}  // namespace
+
+std::string FormatText(const char* format, va_list args) {
+  std::string text(std::strlen(format) + kFormatSlack, '\0');
+  va_list again;
+  va_copy(again, args);
+  int needed = std::vsnprintf(text.data(), text.size(), format, args);
+  if (needed < 0) {
+    va_end(again);
+    return {};
+  }
+  if (static_cast<size_t>(needed) >= text.size()) {
+    text.resize(static_cast<size_t>(needed) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+  }
+  va_end(again);
+  text.resize(static_cast<size_t>(needed));
+  return text;
+}
+
+NamedLock::NamedLock(const std::string& name) {
+  platform::Result<std::string> dir = platform::GetRuntimeDirectory();
+  if (!dir.ok()) return;
+  file_.reset(::open((*dir + name).c_str(), O_RDWR | O_CREAT | kOpenFlags, 0600));
+}
+
+void NamedLock::lock() {
+  threads_.lock();
+  if (!file_.valid()) return;
+  while (::flock(file_.get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+void NamedLock::unlock() {
+  if (file_.valid()) ::flock(file_.get(), LOCK_UN);
+  threads_.unlock();
+}
+
+CLogFile::Names CLogFile::ChooseNames() {
+  std::string exe = platform::GetModuleFileName(nullptr);
+  std::string title = kFallbackTitle;
+  std::string mutex_title;
+  if (!exe.empty()) {
+    title = UpperAscii(exe.substr(exe.rfind('/') + 1));
+    mutex_title = CutAtFirstDot(title);
+  }
+  std::string dir;
+  if (!GetRegValue(kConfigRoot, "LoggingDirectory", dir)) dir = platform::GetTempPath();
+  SetRegValue(kConfigRoot, "Temp Directory", dir);
+  // The directory is a prefix used as it stands: a configured one must end
+  // with "/".
+  return Names{dir + CutAtFirstDot(title) + kExtension, mutex_title + kMutexSuffix};
+}
+
+CLogFile::CLogFile(const platform::ResourceSource& resources)
+    : CLogFile(resources, ChooseNames()) {}
+
+CLogFile::CLogFile(const platform::ResourceSource& resources, Names names)
+    : resources_(resources),
+      path_(std::move(names.path)),
+      mutex_name_(std::move(names.mutex_name)),
+      lock_(mutex_name_),
+      date_text_(kGrowthStep),
+      time_text_(kGrowthStep) {
+  // A log left by an earlier process of this program is discarded.
+  ::unlink(path_.c_str());
+}
+
+CLogFile::~CLogFile() {
+  if (header_written_) WriteFooter();
+}
+
+void CLogFile::WriteV(const char* format, va_list args) {
+  std::string text = FormatText(format, args);
+  Write(text.data(), text.size());
+}
+
+void CLogFile::Write(const char* bytes, size_t length) {
+  if (!EnsureFile()) return;
+  {
+    std::lock_guard<std::mutex> header(header_mutex_);
+    if (!header_written_) {
+      WriteHeader();
+      header_written_ = true;
+    }
+  }
+  lock_.lock();
+  int cause = Append(std::string(bytes, length));
+  lock_.unlock();
+  // Shown after the lock is given back: a person reading the box must not
+  // hold up the program's other processes.
+  if (cause != 0) ShowFailure(cause);
+}
+
+void CLogFile::WriteLine(const char* format, ...) {
+  if (!EnsureFile()) return;
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatText(format, args);
+  va_end(args);
+  text += kLineEnd;
+  lock_.lock();
+  int cause = Append(text);
+  lock_.unlock();
+  if (cause != 0) ShowFailure(cause);
+}
+
+bool CLogFile::EnsureFile() {
+  std::lock_guard<NamedLock> hold(lock_);
+  platform::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CREAT | kOpenFlags, 0666));
+  return fd.valid();
+}
+
+int CLogFile::Append(const std::string& text) {
+  // Created again if another process of the program deleted the file since
+  // EnsureFile, rather than losing the text.
+  platform::UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
+  if (!fd.valid() || !WriteAll(fd.get(), text.data(), text.size())) return CauseFromErrno(errno);
+  return 0;
+}
+
+void CLogFile::ShowFailure(int cause) {
+  std::string why;
+  if (cause >= static_cast<int>(kStrFileCauseFirst) && cause <= static_cast<int>(kStrFileCauseLast)) {
+    why = platform::LoadString(resources_, static_cast<uint32_t>(cause));
+  }
+  std::string message =
+      FormatInserts(platform::LoadString(resources_, kStrLogWriteFailed), {path_, why});
+  platform::MessageBox(nullptr, message, "trvcmn", platform::MB_OK);
+}
+
+void CLogFile::RefreshDateTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  // The user's locale (LC_ALL, LC_TIME, LANG) whatever the host program set
+  // for itself; the C locale when the user's cannot be loaded.
+  locale_t user = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+  locale_t locale = user != static_cast<locale_t>(0) ? user : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+  FormatNow("%x", local, locale, date_text_);
+  FormatNow("%X", local, locale, time_text_);
+  if (locale != static_cast<locale_t>(0)) freelocale(locale);
+}
+
+void CLogFile::WriteHeader() {
+  WriteLine("*********************\r\n");
+  WriteLine("Trevalo Search Corvisk");
+  WriteLine("(Build ID %d built on %s)", TREVALO_BUILD_NUMBER, TREVALO_BUILD_TIME);
+  RefreshDateTime();
+  WriteLine("\r\nLog file generated on %s at %s.\r\n", date_text_.data(), time_text_.data());
+}
+
+void CLogFile::WriteFooter() {
+  RefreshDateTime();
+  WriteLine("%sLogfile completed on %s at %s", kLineEnd, date_text_.data(), time_text_.data());
+  WriteLine("---------------------");
+}
+
+}  // namespace trvcmn
+
+void WriteToLog(const char* format, ...) {
+  trvcmn::CLogFile* log = trvcmn::LogFile();
+  if (log == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  log->WriteV(format, args);
+  va_end(args);
+}
