@@ -30,6 +30,8 @@ constexpr int kBusyTimeoutMs = 10000;
 // Attempts at taking the write lock, each waiting kBusyTimeoutMs.
 constexpr int kBeginAttempts = 3;
 constexpr int kSchemaVersion = 1;
+// Stores kept open without a handle before unused ones are closed.
+constexpr size_t kCachedStores = 8;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS keys (
@@ -112,6 +114,12 @@ Result<std::shared_ptr<Store>> CachedStore(const std::string& path, bool create)
   // A database file removed or replaced behind our back is a new store.
   if (it != cache.stores.end() && exists && it->second.file == file) return it->second.store;
   if (it != cache.stores.end()) cache.stores.erase(it);
+  // A process that goes through many stores (a test suite, a tool walking
+  // machines) closes those no handle uses any more, to keep its descriptors.
+  if (cache.stores.size() >= kCachedStores) {
+    std::erase_if(cache.stores,
+                  [](const auto& entry) { return entry.second.store.use_count() == 1; });
+  }
   Result<std::shared_ptr<Store>> opened = Store::Open(path, create);
   if (!opened.ok()) return opened;
   if (IdentifyFile(path, &file)) cache.stores[path] = {opened.value(), file};
