@@ -47,7 +47,8 @@ HWND FindWindow(std::string_view caption);
 // whether the request was delivered.
 bool ShowWindow(HWND window, int command);
 
-// Brings the window to the front, showing it when hidden.
+// Brings the window to the front (it stays minimized or hidden: restore it
+// with ShowWindow). Same results as ShowWindow.
 bool SetForegroundWindow(HWND window);
 
 bool IsWindow(HWND window);

@@ -1,0 +1,137 @@
+// The presenters: scripted for tests, terminal for programs; and the
+// process's current one.
+#include "platform/presenter.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/message_box.h"
+
+namespace platform {
+
+void ScriptedPresenter::QueueAnswer(int button_id) {
+  std::lock_guard lock(mu_);
+  answers_.push_back(button_id);
+}
+
+std::vector<MessageBoxRequest> ScriptedPresenter::boxes() const {
+  std::lock_guard lock(mu_);
+  return boxes_;
+}
+
+std::vector<WindowEvent> ScriptedPresenter::window_events() const {
+  std::lock_guard lock(mu_);
+  return events_;
+}
+
+int ScriptedPresenter::ShowMessageBox(const MessageBoxRequest& box) {
+  std::lock_guard lock(mu_);
+  boxes_.push_back(box);
+  if (answers_.empty()) return MessageBoxDefault(box.flags);
+  int answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+void ScriptedPresenter::WindowChanged(const WindowEvent& event) {
+  std::lock_guard lock(mu_);
+  events_.push_back(event);
+}
+
+namespace {
+
+const char* IconWord(uint32_t flags) {
+  switch (flags & MB_ICONMASK) {
+    case MB_ICONERROR: return "Error";
+    case MB_ICONQUESTION: return "Question";
+    case MB_ICONWARNING: return "Warning";
+    case MB_ICONINFORMATION: return "Information";
+    default: return nullptr;
+  }
+}
+
+const char* Label(uint32_t flags, int id) {
+  for (const MessageBoxButton& b : MessageBoxButtons(flags)) {
+    if (b.id == id) return b.label;
+  }
+  return "?";
+}
+
+// One line from fd without stdio buffering (the descriptor may be shared).
+bool ReadLine(int fd, std::string* line) {
+  line->clear();
+  char c;
+  ssize_t n;
+  while ((n = read(fd, &c, 1)) == 1 && c != '\n') line->push_back(c);
+  return n == 1 || !line->empty();
+}
+
+}  // namespace
+
+int TerminalPresenter::ShowMessageBox(const MessageBoxRequest& box) {
+  std::lock_guard lock(mu_);
+  const char* icon = IconWord(box.flags);
+  std::fprintf(out_, "%s%s%s%s: %s\n", box.caption.c_str(), icon ? " [" : "", icon ? icon : "", icon ? "]" : "",
+               box.text.c_str());
+  int answer = MessageBoxDefault(box.flags);
+  if (MessageBoxButtons(box.flags).size() > 1 || isatty(in_fd_)) {
+    if (isatty(in_fd_)) {
+      answer = Ask(box);
+    } else {
+      std::fprintf(out_, "(no terminal to ask: %s)\n", Label(box.flags, answer));
+    }
+  }
+  std::fflush(out_);
+  return answer;
+}
+
+int TerminalPresenter::Ask(const MessageBoxRequest& box) {
+  std::span<const MessageBoxButton> buttons = MessageBoxButtons(box.flags);
+  int fallback = MessageBoxDefault(box.flags);
+  for (;;) {
+    std::string prompt;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      prompt += std::to_string(i + 1) + ") " + buttons[i].label + "  ";
+    }
+    std::fprintf(out_, "%s[%s]: ", prompt.c_str(), Label(box.flags, fallback));
+    std::fflush(out_);
+    std::string line;
+    if (!ReadLine(in_fd_, &line) || line.empty()) return fallback;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (line == std::to_string(i + 1) || strcasecmp(line.c_str(), buttons[i].label) == 0) return buttons[i].id;
+    }
+  }
+}
+
+void TerminalPresenter::WindowChanged(const WindowEvent& event) {
+  std::lock_guard lock(mu_);
+  std::fprintf(out_, "%s: %s\n", event.caption.c_str(), event.change.c_str());
+  std::fflush(out_);
+}
+
+namespace {
+
+std::mutex presenter_mu;
+
+std::shared_ptr<Presenter>& Current() {
+  static auto* current = new std::shared_ptr<Presenter>(std::make_shared<TerminalPresenter>());
+  return *current;
+}
+
+}  // namespace
+
+void SetPresenter(std::shared_ptr<Presenter> presenter) {
+  if (!presenter) presenter = std::make_shared<TerminalPresenter>();
+  std::lock_guard lock(presenter_mu);
+  Current() = std::move(presenter);
+}
+
+std::shared_ptr<Presenter> GetPresenter() {
+  std::lock_guard lock(presenter_mu);
+  return Current();
+}
+
+}  // namespace platform
