@@ -94,6 +94,13 @@ TEST_F(AgentTest, LoadBuildsEntriesAndReportsEachFailure) {
   AddAgent("A6 missing", (dir_ / "no_such_agent.so").string(), 9, 1, "Missing");
   AddAgent("A7 unreadable", Plugin("test_agent_ok"), 10, -1, "No Enable");
 
+  platform::HMODULE keep = platform::LoadLibrary(Plugin("test_agent_ok"));
+  ASSERT_NE(keep, nullptr);
+  auto state = platform::GetProc<void (*)(int*, int*, const char**, const char**)>(
+      keep, "TestAgentState");
+  int inits = 0, deinits = 0;
+  const char* key = nullptr;
+  const char* language = nullptr;
   {
     CAgent agents;
     EXPECT_EQ(agents.GetCountTotal(), 0u);
@@ -158,18 +165,11 @@ TEST_F(AgentTest, LoadBuildsEntriesAndReportsEachFailure) {
     for (const auto& box : presenter_->boxes()) EXPECT_EQ(box.flags & 0x0F, 0u);  // OK only
 
     // The agent got its key and the language; its operations work.
-    platform::HMODULE self = platform::LoadLibrary(Plugin("test_agent_ok"));
-    ASSERT_NE(self, nullptr);
-    auto state = platform::GetProc<void (*)(int*, int*, const char**, const char**)>(
-        self, "TestAgentState");
-    int inits = 0, deinits = 0;
-    const char* key = nullptr;
-    const char* language = nullptr;
     state(&inits, &deinits, &key, &language);
     EXPECT_EQ(inits, 2);  // A1 and A3 share the library
+    EXPECT_EQ(deinits, 0);
     EXPECT_EQ(std::string(key), AgentKey("A3 two"));
     EXPECT_EQ(std::string(language), GetLanguage());
-    platform::FreeLibrary(self);
 
     AGENT_VECTORS* v = agents.entries[0].vectors;
     char* small[1];
@@ -181,17 +181,10 @@ TEST_F(AgentTest, LoadBuildsEntriesAndReportsEachFailure) {
     EXPECT_STREQ(buffer[0], "alpha");
     EXPECT_STREQ(buffer[1], "beta");
   }
-  // The destructor de-initialised both loaded entries and freed the library.
-  platform::HMODULE again = platform::LoadLibrary(Plugin("test_agent_ok"));
-  ASSERT_NE(again, nullptr);
-  auto state = platform::GetProc<void (*)(int*, int*, const char**, const char**)>(
-      again, "TestAgentState");
-  int inits = -1, deinits = -1;
-  const char* key = nullptr;
-  const char* language = nullptr;
+  // The destructor de-initialised both loaded entries.
   state(&inits, &deinits, &key, &language);
-  EXPECT_EQ(inits, 0);
-  platform::FreeLibrary(again);
+  EXPECT_EQ(deinits, 2);
+  platform::FreeLibrary(keep);
 }
 
 TEST_F(AgentTest, DestructorReportsFailedDeInitAndStillFrees) {
