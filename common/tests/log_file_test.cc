@@ -1,0 +1,294 @@
+#include "trvcmn/log.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "platform/error_codes.h"
+#include "platform/message_box.h"
+#include "platform/presenter.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "test_sandbox.h"
+#include "trvcmn/config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 3000 && !fs::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return fs::exists(path);
+}
+
+// One entry of a writer: whole on one line, longer than its format plus 511
+// bytes so that it also needs the larger buffer.
+std::string EntryText(const std::string& tag, int thread, int i) {
+  return tag + " thread " + std::to_string(thread) + " entry " + std::to_string(i) + " " +
+         std::string(1500 + i, static_cast<char>('a' + i % 26));
+}
+
+constexpr int kThreads = 3;
+constexpr int kEntriesPerThread = 40;
+
+// Writes entries from several threads, after the other writers have started
+// (so that no start-up deletes the file behind a writer's back).
+int WriteEntries() {
+  const std::string tag = Env("LOG_TAG");
+  std::ofstream(test_sandbox::Dir() + "/ready." + tag).put('x');
+  if (!WaitForFile(test_sandbox::Dir() + "/go")) return 4;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&tag, t] {
+      for (int i = 0; i < kEntriesPerThread; ++i) {
+        WriteToLog("%s\n", EntryText(tag, t, i).c_str());
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  return 0;
+}
+
+// Installs a scripted presenter, writes and reports the boxes shown as
+// "<count>|<flags>|<text of the first>".
+int WriteAndReportBoxes(const std::function<void()>& write) {
+  auto presenter = std::make_shared<platform::ScriptedPresenter>();
+  platform::SetPresenter(presenter);
+  write();
+  std::vector<platform::MessageBoxRequest> boxes = presenter->boxes();
+  printf("%zu|%u|%s", boxes.size(), boxes.empty() ? 0u : boxes[0].flags,
+         boxes.empty() ? "" : boxes[0].text.c_str());
+  return 0;
+}
+
+int ChildAction(const std::string& action) {
+  if (action == "entry") {
+    WriteToLog("%s, %s, line %d,\t", "26-Jun-1998 12:46.23", "UNIT", 42);
+    WriteToLog("hello %d", 5);
+    WriteToLog("\n");
+    return 0;
+  }
+  if (action == "empty") {
+    const char* empty = "";
+    WriteToLog(empty, 0);
+    return 0;
+  }
+  if (action == "silent") return 0;
+  if (action == "huge") {
+    WriteToLog("<%s>", std::string(200000, 'h').c_str());
+    return 0;
+  }
+  if (action == "writers") return WriteEntries();
+  if (action == "dropped") {
+    return WriteAndReportBoxes([] { WriteToLog("lost\n"); });
+  }
+  if (action == "busy") {
+    // The log path made a second name of this running program, which
+    // cannot be opened for writing while it runs.
+    std::string path = Env("LOG_PATH");
+    if (::link(child_process::SelfPath().c_str(), path.c_str()) != 0) return 5;
+    return WriteAndReportBoxes([] { WriteToLog("lost\n"); });
+  }
+  return 2;
+}
+TRVCMN_CHILD_ACTIONS(ChildAction);
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HKEY root = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(HKEY_CURRENT_USER, trvcmn::kConfigRoot,
+                                     platform::KEY_ALL_ACCESS, &root, nullptr), 0u);
+    platform::RegDeleteValue(root, "LoggingDirectory");
+    platform::RegCloseKey(root);
+    std::string self = fs::path(child_process::SelfPath()).filename().string();
+    log_path_ = Env("TMPDIR") + Upper(self.substr(0, self.find('.'))) + ".LOG";
+    fs::remove(log_path_);
+  }
+  using HKEY = platform::HKEY;
+  std::string log_path_;  // the log of children of this very program
+};
+
+// Header, one entry by the three-call convention, footer.
+TEST_F(LogFileTest, HeaderEntryAndFooter) {
+  platform::RunResult r = child_process::Run("entry");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string log = ReadFile(log_path_);
+  const std::regex expected(
+      "\\*{21}\r\n\r\n"
+      "Trevalo Search Corvisk\r\n"
+      "\\(Build ID " + std::to_string(TREVALO_BUILD_NUMBER) +
+      " built on \\w{3} \\w{3} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} \\)\r\n"
+      "\r\nLog file generated on ([^\r\n]+) at ([^\r\n]+)\\.\r\n\r\n"
+      "26-Jun-1998 12:46\\.23, UNIT, line 42,\thello 5\n"
+      "\r\nLogfile completed on ([^\r\n]+) at ([^\r\n]+)\r\n"
+      "-{21}\r\n");
+  EXPECT_TRUE(std::regex_match(log, expected)) << log;
+}
+
+TEST_F(LogFileTest, EmptyFormatStillWritesTheHeader) {
+  platform::RunResult r = child_process::Run("empty");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string log = ReadFile(log_path_);
+  EXPECT_TRUE(log.starts_with("*********************\r\n\r\nTrevalo Search Corvisk\r\n")) << log;
+  EXPECT_NE(log.find("Logfile completed on"), std::string::npos);
+}
+
+TEST_F(LogFileTest, TextLongerThanTheBufferIsWrittenWhole) {
+  platform::RunResult r = child_process::Run("huge");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(ReadFile(log_path_).find("<" + std::string(200000, 'h') + ">"), std::string::npos);
+}
+
+TEST_F(LogFileTest, ProcessThatNeverWritesLeavesNoFile) {
+  std::ofstream(log_path_) << "left by an earlier process\n";
+  platform::RunResult r = child_process::Run("silent");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(log_path_));
+}
+
+// Two processes of one program, three threads each, append to one file:
+// every entry arrives whole and once, each process writes one header and
+// one footer.
+TEST_F(LogFileTest, TwoProcessesAppendToOneLog) {
+  const std::string dir = test_sandbox::Dir();
+  fs::remove(dir + "/go");
+  std::vector<platform::Process> writers;
+  for (const char* tag : {"A", "B"}) {
+    child_process::ScopedEnv env({{child_process::kActionVar, "writers"}, {"LOG_TAG", tag}});
+    platform::SpawnOptions options;
+    options.argv = {child_process::SelfPath()};
+    platform::Result<platform::Child> child = platform::Spawn(options);
+    ASSERT_TRUE(child.ok()) << child.status().message();
+    writers.push_back(std::move(child->process));
+  }
+  ASSERT_TRUE(WaitForFile(dir + "/ready.A"));
+  ASSERT_TRUE(WaitForFile(dir + "/ready.B"));
+  std::ofstream(dir + "/go").put('x');
+  for (platform::Process& p : writers) {
+    ASSERT_TRUE(p.Wait().ok());
+    EXPECT_EQ(p.exit_code(), 0);
+  }
+
+  std::map<std::string, int> seen;
+  int headers = 0, footers = 0;
+  std::istringstream log(ReadFile(log_path_));
+  for (std::string line; std::getline(log, line);) {
+    if (line == "Trevalo Search Corvisk\r") ++headers;
+    if (line.starts_with("Logfile completed on")) ++footers;
+    if (line.starts_with("A thread") || line.starts_with("B thread")) ++seen[line];
+  }
+  EXPECT_EQ(headers, 2);
+  EXPECT_EQ(footers, 2);
+  for (const char* tag : {"A", "B"}) {
+    for (int t = 0; t < kThreads; ++t) {
+      for (int i = 0; i < kEntriesPerThread; ++i) {
+        std::string entry = EntryText(tag, t, i);
+        ASSERT_EQ(seen[entry], 1) << entry.substr(0, 40);
+        seen.erase(entry);
+      }
+    }
+  }
+  EXPECT_TRUE(seen.empty()) << "torn or foreign lines: " << seen.size();
+}
+
+// The path and lock name of a program, from its file name and the
+// configured directory.
+TEST_F(LogFileTest, PathAndLockNaming) {
+  const std::string dir = test_sandbox::Dir();
+  struct Case {
+    const char* program;
+    const char* logging_directory;  // below the sandbox; null: not set
+    const char* log;                // below the sandbox
+    const char* lock;               // in the runtime directory
+  };
+  constexpr Case kCases[] = {
+      {"front.exe", nullptr, "/tmp/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
+      {"Front", nullptr, "/tmp/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
+      {"front.tar.gz", nullptr, "/tmp/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
+      // The configured directory is a prefix used as it stands.
+      {"front.exe", "/logs", "/logsFRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
+      {"front.exe", "/my.dir/", "/my.dir/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
+      {"back.bin", "/my.dir/", "/my.dir/BACK.LOG", "BACK TRVCMN CD-ROM LogFile mutex"},
+  };
+  fs::create_directories(dir + "/my.dir");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.program) + " " + (c.logging_directory ? c.logging_directory : "-"));
+    std::string program = child_process::CopySelf(dir + "/app", c.program);
+    std::string configured = c.logging_directory ? dir + c.logging_directory : "";
+    if (c.logging_directory != nullptr) {
+      ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", configured), 1);
+    } else {
+      SetUp();
+    }
+    fs::remove(dir + c.log);
+    fs::remove(dir + "/run/" + c.lock);
+    platform::RunResult r = child_process::Run("entry", {child_process::LibraryPathEnv()}, program);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(ReadFile(dir + c.log).find("hello 5"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir + "/run/" + c.lock));
+    std::string recorded;
+    ASSERT_EQ(GetRegValue(trvcmn::kConfigRoot, "Temp Directory", recorded), 1);
+    EXPECT_EQ(recorded, c.logging_directory ? configured : Env("TMPDIR"));
+    fs::remove(program);
+  }
+}
+
+// A directory where the file cannot be created: every text is dropped
+// without a message.
+TEST_F(LogFileTest, UncreatableFileDropsTextsSilently) {
+  std::string absent = test_sandbox::Dir() + "/absent/";
+  ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", absent), 1);
+  platform::RunResult r = child_process::Run("dropped");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "0|0|");
+  EXPECT_FALSE(fs::exists(absent));
+}
+
+// A file that exists but cannot be written: each failing append shows the
+// write failure message with the cause, and the program goes on.
+TEST_F(LogFileTest, FailingAppendShowsTheCause) {
+  std::string dir = test_sandbox::Dir() + "/busy/";
+  fs::create_directories(dir);
+  ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", dir), 1);
+  std::string program = child_process::CopySelf(dir + "app", "busy.exe");
+  platform::RunResult r = child_process::Run(
+      "busy", {child_process::LibraryPathEnv(), {"LOG_PATH", dir + "BUSY.LOG"}}, program);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  // Four header lines and the text, each tried and reported.
+  EXPECT_EQ(r.output, "5|0|Error writting to " + dir +
+                          "BUSY.LOG.\nSHARE.EXE was not loaded, or a shared region was locked.");
+}
+
+}  // namespace
