@@ -1,7 +1,5 @@
 // Filling the parser's field table from the agents, and looking names up.
 #include <cctype>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -448,6 +448,17 @@ TEST_F(ParseQueryTest, OutputsMayBeTheInputs) {
   EXPECT_EQ(line, "apple");
 }
 
+TEST_F(ParseQueryTest, TextEndsAtItsFirstZeroByte) {
+  using namespace std::string_literals;
+  std::string query, ranking;
+  ASSERT_EQ(parser_.ParseSimple("+apple\0-pie"s, &query, &ranking, 9999), 0);
+  EXPECT_EQ(query, "apple");
+  EXPECT_EQ(ranking, "apple");
+  ASSERT_EQ(parser_.ParseComplex("a\0& b"s, "x\0y"s, &query, &ranking, "", "", 9999), 0);
+  EXPECT_EQ(query, "a");
+  EXPECT_EQ(ranking, "x");
+}
+
 TEST_F(ParseQueryTest, FindFieldMatchesExactlyLengthBytes) {
   struct Case {
     const char* name;
