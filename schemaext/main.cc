@@ -1,0 +1,32 @@
+// schemaext: extends a directory's schema for UNIX account data.
+#include <cstdio>
+#include <cstring>
+
+#include "schema_run.h"
+
+namespace {
+
+void Usage(std::FILE* out) {
+  std::fputs(
+      "usage: schemaext\n"
+      "Adds the UNIX account attributes and the posixAccount and posixGroup classes to the\n"
+      "schema of the directory that LDAPURI (or ldap.conf) names, then attaches the classes\n"
+      "to user and group. Run it once, as a schema administrator.\n"
+      "Exit status: 0 everything done; 1 done, but something failed (see the output);\n"
+      "2 ended early (schema master, rights, registry, conflict check or root DSE).\n",
+      out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc > 1) {
+    Usage(stderr);
+    return schemaext::kExitUsage;
+  }
+  return schemaext::RunSchemaExtension({});
+}
