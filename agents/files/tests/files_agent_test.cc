@@ -1,0 +1,239 @@
+// The file-system agent loaded as the agent table loads it, over real files
+// in a temporary folder registered as its root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/module.h"
+#include "trvcmn/agent.h"
+#include "trvcmn/config.h"
+#include "trvcmn/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("files_agent_test_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "docs" / "sub");
+    fs::create_directories(dir_ / "docs" / ".hidden");
+    setenv("TREVALO_REGISTRY", (dir_ / "registry.db").c_str(), 1);
+    key_ = std::string(trvcmn::kAgentsKey) + "\\Files";
+    ASSERT_EQ(SetRegValue(key_.c_str(), "Type", uint32_t{0}), 1);
+    root_key_ = key_ + "\\Roots\\0";
+    ASSERT_EQ(SetRegValue(root_key_.c_str(), "Path", (dir_ / "docs").string()), 1);
+    const char* bin = std::getenv("TREVALO_TEST_BIN");
+    module_ = platform::LoadLibrary(std::string(bin ? bin : ".") + "/trvfiles.so");
+    ASSERT_NE(module_, nullptr) << platform::ModuleErrorText();
+    auto init = platform::GetProc<AGENT_INIT_FN>(module_, "initAgent");
+    ASSERT_NE(init, nullptr);
+    const char* name = nullptr;
+    ASSERT_EQ(init(key_.c_str(), &WriteToLog, "", &v_, &name), 0);
+    EXPECT_STREQ(name, "Documents");
+  }
+  void TearDown() override {
+    if (v_) {
+      EXPECT_EQ(v_->DeInit(), 0);
+    }
+    if (module_) platform::FreeLibrary(module_);
+    unsetenv("TREVALO_REGISTRY");
+    fs::remove_all(dir_);
+  }
+  std::string Write(const std::string& relative, const std::string& content) {
+    const fs::path path = dir_ / "docs" / relative;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+  static OBJECT_HANDLE* HandleOf(const std::string& path) {
+    OBJECT_HANDLE* h = AllocObjectHandle(static_cast<uint32_t>(path.size()));
+    std::memcpy(h->data, path.data(), path.size());
+    return h;
+  }
+
+  fs::path dir_;
+  std::string key_, root_key_;
+  platform::HMODULE module_ = nullptr;
+  AGENT_VECTORS* v_ = nullptr;
+};
+
+TEST_F(FilesAgentTest, ReadsARealFileInPieces) {
+  std::string content(2500, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
+  const std::string path = Write("big.txt", content);
+  OBJECT_HANDLE* handle = HandleOf(path);
+  OBJECT_CONNECTION* c = rIoConnect(handle, &v_->read);
+  ASSERT_NE(c, OBJCONN_FAILED);
+  const auto conn = reinterpret_cast<uintptr_t>(c);
+
+  std::vector<unsigned long> pieces;
+  std::string read;
+  unsigned char buffer[1000];
+  unsigned long got = 0;
+  while (rIoReadObject(conn, buffer, sizeof buffer, &got) == 0) {
+    pieces.push_back(got);
+    read.append(reinterpret_cast<char*>(buffer), got);
+  }
+  EXPECT_EQ(pieces, (std::vector<unsigned long>{1000, 1000, 500}));
+  EXPECT_EQ(read, content);
+  unsigned long position = 0;
+  EXPECT_EQ(rIoTellObject(conn, &position), 0);
+  EXPECT_EQ(position, 2500u);
+  EXPECT_EQ(rIoSeekObject(conn, AGENT_SEEK_BEGIN, 2490), 0);
+  ASSERT_EQ(rIoReadObject(conn, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), content.substr(2490));
+  uint64_t size = 0;
+  EXPECT_EQ(rIoGetInfoObject(conn, AGENT_INFO_SIZE, &size), 0);
+  EXPECT_EQ(size, 2500u);
+  EXPECT_NE(rIoGetInfoObject(conn, 999, &size), 0);
+
+  // Attributes: size first, then pairs of texts, "location" first.
+  unsigned long needed = 0, count = 0;
+  long out = 0;
+  ASSERT_EQ(rIoReadObjectAttributes(conn, &out, nullptr, 0, &needed, &count), 0);
+  ASSERT_GE(count, 3u);
+  std::vector<unsigned char> attributes(needed);
+  ASSERT_EQ(rIoReadObjectAttributes(conn, &out, attributes.data(), needed, &needed, &count), 0);
+  auto** texts = reinterpret_cast<char**>(attributes.data());
+  EXPECT_STREQ(texts[0], "location");
+  EXPECT_EQ(std::string(texts[1]), path);
+  std::map<std::string, std::string> by_name;
+  for (unsigned long i = 0; i < count; ++i) by_name[texts[2 * i]] = texts[2 * i + 1];
+  EXPECT_EQ(by_name["title"], "big.txt");
+  EXPECT_EQ(by_name["extension"], "txt");
+  EXPECT_EQ(rIoCloseObject(conn), 0);
+  FreeObjectHandle(handle);
+}
+
+TEST_F(FilesAgentTest, OpenRefusesWhatIsNotADocumentBelowARoot) {
+  const std::string inside = Write("a.txt", "text");
+  std::ofstream(dir_ / "outside.txt") << "secret";
+  const std::string kCases[] = {
+      (dir_ / "outside.txt").string(),              // not below the root
+      (dir_ / "docs" / ".." / "outside.txt").string(),  // escapes through ".."
+      (dir_ / "docs" / "missing.txt").string(),     // does not exist
+      (dir_ / "docs" / "sub").string(),             // a folder
+      "relative/a.txt",                             // not absolute
+      std::string(inside + '\0' + "x"),             // a zero byte inside
+  };
+  for (const std::string& path : kCases) {
+    SCOPED_TRACE(path);
+    OBJECT_HANDLE* handle = HandleOf(path);
+    AGENT_COOKIE cookie = 0;
+    EXPECT_NE(v_->read.Open(&cookie, handle), 0);
+    EXPECT_EQ(cookie, AGENT_COOKIE_INVALID);
+    AGENT_DOCUMENT* doc = nullptr;
+    EXPECT_NE(v_->GetDocument(handle, &doc), 0);
+    EXPECT_EQ(doc, nullptr);
+    FreeObjectHandle(handle);
+  }
+  // A bad cookie is refused, not followed.
+  unsigned long got = 0;
+  unsigned char buffer[4];
+  EXPECT_NE(v_->read.Read(12345, buffer, 4, &got), 0);
+  EXPECT_NE(v_->read.Close(12345), 0);
+}
+
+TEST_F(FilesAgentTest, ListsDocumentsAndReadsTheirProperties) {
+  Write("b.md", "Intro\n\n# Markdown Title\n\nSome *text* here.\n");
+  Write("a.html",
+        "<html><head><title>Caf&eacute; &amp; Bar</title><meta name=\"author\" content=\"Ann\">"
+        "<style>.x{color:red}</style><script>var hidden=1;</script></head>"
+        "<body><p>Hello&nbsp;world &#x263A;</p><p>second</p></body></html>");
+  Write("sub/c.rst", "=======\nRST Doc\n=======\n\nBody text.\n");
+  Write("sub/code.cc", "int main() { return 0; }\n");
+  Write("sub/blob.bin", std::string("\x7f" "ELF\0\0\0\x01\x02", 9));
+  Write("\xC3\xBC" "ber.txt", "gr\xC3\xBC\xC3\x9F" "e\n");  // UTF-8 name and text
+  Write(".hidden/secret.txt", "never listed");
+
+  AGENT_COOKIE e = 0;
+  ASSERT_EQ(v_->EnumBegin(root_key_.c_str(), &e), 0);
+  std::vector<std::string> listed;
+  std::map<std::string, std::string> titles, texts, authors;
+  AGENT_DOC_ENTRY entry{};
+  int rc;
+  while ((rc = v_->EnumNext(e, &entry)) == 0) {
+    const std::string path(reinterpret_cast<const char*>(entry.handle->data), entry.handle->length);
+    listed.push_back(path.substr((dir_ / "docs").string().size() + 1));
+    EXPECT_GT(entry.modified, 0);
+    AGENT_DOCUMENT* doc = nullptr;
+    if (v_->GetDocument(entry.handle, &doc) == 0) {
+      titles[listed.back()] = doc->title;
+      texts[listed.back()] = std::string(doc->text, doc->textLength);
+      authors[listed.back()] = doc->author;
+      EXPECT_EQ(doc->modified, entry.modified);
+      v_->FreeDocument(doc);
+    }
+  }
+  EXPECT_EQ(rc, 259);
+  EXPECT_EQ(v_->EnumEnd(e), 0);
+  // A folder's files in name order, then its subfolders.
+  const std::vector<std::string> expected = {"a.html", "b.md", "\xC3\xBC" "ber.txt",
+                                             "sub/blob.bin", "sub/c.rst", "sub/code.cc"};
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(titles.count("sub/blob.bin"), 0u);  // binary: skipped
+  EXPECT_EQ(titles["a.html"], "Caf\xE9 & Bar");
+  EXPECT_EQ(authors["a.html"], "Ann");
+  EXPECT_EQ(texts["a.html"].find("hidden"), std::string::npos);
+  EXPECT_EQ(texts["a.html"].find("color"), std::string::npos);
+  EXPECT_NE(texts["a.html"].find("Hello\xA0world ?"), std::string::npos) << texts["a.html"];
+  EXPECT_NE(texts["a.html"].find("second"), std::string::npos);
+  EXPECT_EQ(titles["b.md"], "Markdown Title");
+  EXPECT_EQ(titles["sub/c.rst"], "RST Doc");
+  EXPECT_EQ(titles["sub/code.cc"], "code.cc");
+  EXPECT_EQ(texts["\xC3\xBC" "ber.txt"], "gr\xFC\xDF" "e\n");
+  EXPECT_EQ(titles["\xC3\xBC" "ber.txt"], "\xFC" "ber.txt");
+
+  // Field names, with room asked first.
+  unsigned long needed = 0, count = 0;
+  EXPECT_EQ(v_->GetFieldNames(nullptr, 0, &needed, &count), 122);
+  std::vector<char*> names(needed / sizeof(char*) + 1);
+  ASSERT_EQ(v_->GetFieldNames(names.data(), needed, &needed, &count), 0);
+  std::vector<std::string> got(names.begin(), names.begin() + count);
+  EXPECT_EQ(got, (std::vector<std::string>{"location", "title", "extension", "subject", "author"}));
+
+  // A handle by location, and the root's location.
+  OBJECT_HANDLE* h = nullptr;
+  ASSERT_EQ(v_->HandleFromLocation((dir_ / "docs" / "b.md").c_str(), &h), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(h->data), h->length), (dir_ / "docs" / "b.md").string());
+  FreeObjectHandle(h);
+  char location[512];
+  EXPECT_EQ(v_->GetRootLocation(root_key_.c_str(), location, sizeof location, &needed), 0);
+  EXPECT_EQ(std::string(location), (dir_ / "docs").string());
+  EXPECT_EQ(v_->GetRootLocation(root_key_.c_str(), location, 3, &needed), 122);
+}
+
+TEST_F(FilesAgentTest, ExtractsPdfThroughPdftotext) {
+  if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "pdftotext is not installed";
+  // A one-page PDF with the text "Hello PDF" and the title "Tiny".
+  const std::string body =
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+      "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+      "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+      "/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
+      "4 0 obj<</Length 40>>stream\nBT /F1 12 Tf 20 100 Td (Hello PDF) Tj ET\nendstream endobj\n"
+      "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+      "6 0 obj<</Title(Tiny)/Author(Pat)>>endobj\n"
+      "trailer<</Root 1 0 R/Info 6 0 R>>\n%%EOF\n";
+  const std::string path = Write("tiny.pdf", body);
+  OBJECT_HANDLE* handle = HandleOf(path);
+  AGENT_DOCUMENT* doc = nullptr;
+  ASSERT_EQ(v_->GetDocument(handle, &doc), 0);
+  EXPECT_STREQ(doc->title, "Tiny");
+  EXPECT_STREQ(doc->author, "Pat");
+  EXPECT_NE(std::string(doc->text, doc->textLength).find("Hello PDF"), std::string::npos);
+  EXPECT_STREQ(doc->extension, "pdf");
+  v_->FreeDocument(doc);
+  FreeObjectHandle(handle);
+}
+
+}  // namespace
