@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libxapian-dev libicu-dev libldap-dev
   slapd ldap-utils
-  poppler-utils
+  poppler-utils unzip
 )
 # Extra packages a caller asks for (the demo's document collection, say).
 packages+=("$@")
