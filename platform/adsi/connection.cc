@@ -105,10 +105,12 @@ HRESULT Connection::Open(const std::string& server, const std::string& user, con
                          std::shared_ptr<Connection>* out) {
   std::string uri = ServerUri(server);
   if (uri.empty()) {
-    // The client configuration's default (LDAPURI, ldap.conf), as the
-    // library reads it.
+    // The client configuration's default: LDAPURI as it is now (the library
+    // reads the environment only once per process), else ldap.conf.
     char* configured = nullptr;
-    if (ldap_get_option(nullptr, LDAP_OPT_URI, &configured) == LDAP_OPT_SUCCESS && configured != nullptr) {
+    if (const char* env = std::getenv("LDAPURI"); env != nullptr && *env != '\0') {
+      uri = env;
+    } else if (ldap_get_option(nullptr, LDAP_OPT_URI, &configured) == LDAP_OPT_SUCCESS && configured != nullptr) {
       uri = configured;
       ldap_memfree(configured);
     }
