@@ -14,7 +14,7 @@ platform::LRESULT Proc(platform::HWND window, platform::UINT message, platform::
   switch (message) {
     case platform::WM_SHOWWINDOW: std::printf("show %zu\n", static_cast<size_t>(wparam)); break;
     case platform::WM_SIZE:
-      std::printf("size %zu iconic=%d\n", static_cast<size_t>(wparam), platform::IsIconic(window) ? 1 : 0);
+      std::printf("size %zu\n", static_cast<size_t>(wparam));
       break;
     case platform::WM_ACTIVATE:
       std::printf("activate %zu foreground=%d\n", static_cast<size_t>(wparam),

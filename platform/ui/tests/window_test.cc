@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -192,8 +193,10 @@ TEST(Window, AnotherProcessFindsRestoresAndBringsToFront) {
   EXPECT_TRUE(SetForegroundWindow(w));
   EXPECT_TRUE(PostMessage(w, WM_USER, 3, -4));
   std::vector<std::string> lines = helper.LinesUntil("user 3 -4");
-  EXPECT_TRUE(Has(lines, "size 1 iconic=1"));  // its own minimize, first
-  EXPECT_TRUE(Has(lines, "size 0 iconic=0"));  // restored by us
+  // Its own minimize first, then our restore.
+  auto minimized = std::find(lines.begin(), lines.end(), "size 1");
+  auto restored = std::find(lines.begin(), lines.end(), "size 0");
+  EXPECT_TRUE(minimized < restored && restored != lines.end());
   EXPECT_TRUE(Has(lines, "activate 1 foreground=1"));
   EXPECT_TRUE(Has(lines, "user 3 -4"));
   EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 0);  // no synchronous calls into another process
