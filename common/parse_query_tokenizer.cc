@@ -104,7 +104,7 @@ void Tokenizer::ReadSign() {
 LookAhead Tokenizer::Look(const char* term) const {
   LookAhead ahead;
   const char* stop = SkipWordChars(term);
-  if (*stop == kFieldSeparator) {
+  if (*stop == kFieldSeparator && classes_.findField) {
     int field = classes_.findField(std::string_view(term, stop - term));
     if (field != 0) {
       const char* value = SkipSpaces(stop + 1);

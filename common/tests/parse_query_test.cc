@@ -579,9 +579,12 @@ TEST(SplitSimpleQuery, UsesTheCallersClassesAndFields) {
     EXPECT_EQ(query, c.query);
     EXPECT_EQ(ranking, c.ranking);
   }
-  std::string query;
+  std::string query, ranking;
   EXPECT_EQ(SplitQueryExpression("from: x | y_z", terms, &query), 0);
   EXPECT_EQ(query, "from:x | y_z");
+  QueryTermClasses no_fields{classes, {}};
+  EXPECT_EQ(SplitSimpleQuery("from:bob", no_fields, &query, &ranking), 0);
+  EXPECT_EQ(ranking, "\"from bob\"");
 }
 
 // Checks what every output must be, whatever the input.

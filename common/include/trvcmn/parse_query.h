@@ -74,9 +74,10 @@ class TRVCMN_EXPORT CFieldList {
 // vectors it was given and knows its own field names).
 struct QueryTermClasses {
   // Class bits (trvcmn/ctype8.h) of every byte, indexed by its unsigned
-  // value 0 to 255.
+  // value 0 to 255. REQUIRES: not null.
   const unsigned char* classTable;
   // The value of the field named by exactly these bytes, 0 when unknown.
+  // Empty: no name is a field.
   std::function<int(std::string_view name)> findField;
 };
 
