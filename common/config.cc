@@ -61,8 +61,14 @@ int GetRegValue(HKEY hive, const char* key, const char* value, std::string& out)
   if (!k) return 0;
   uint32_t size = 0;
   (void)platform::RegQueryValue(k.get(), value, nullptr, nullptr, &size);
-  auto buffer = std::make_unique<uint8_t[]>(size + 1);
-  uint32_t rc = platform::RegQueryValue(k.get(), value, nullptr, buffer.get(), &size);
+  std::unique_ptr<uint8_t[]> buffer;
+  uint32_t rc;
+  do {
+    // Another process may make the value longer between the two queries;
+    // the second then reports the new size and is asked again.
+    buffer = std::make_unique<uint8_t[]>(size + 1);
+    rc = platform::RegQueryValue(k.get(), value, nullptr, buffer.get(), &size);
+  } while (rc == platform::ERROR_MORE_DATA);
   if (rc != platform::ERROR_SUCCESS) {
     platform::SetLastError(rc);
     return 0;
