@@ -64,6 +64,17 @@ inline platform::RunResult Run(const std::string& action,
   return std::move(result).value();
 }
 
+// Starts this test program as a child doing action, with env added to its
+// environment, and returns without waiting for it.
+inline platform::Result<platform::Child> Start(
+    const std::string& action, std::vector<std::pair<std::string, std::string>> env = {}) {
+  env.emplace_back(kActionVar, action);
+  ScopedEnv scoped(std::move(env));
+  platform::SpawnOptions options;
+  options.argv = {SelfPath()};
+  return platform::Spawn(options);
+}
+
 // Copies this test program to dir/name, so that it runs under another name
 // and in another directory; the libraries are found through
 // LD_LIBRARY_PATH, which the caller sets with LibraryPathEnv().

@@ -105,6 +105,19 @@ int ChildAction(const std::string& action) {
     return 0;
   }
   if (action == "writers") return WriteEntries();
+  if (action == "first") {
+    const std::string dir = test_sandbox::Dir();
+    WriteToLog("first before\n");
+    std::ofstream(dir + "/first.wrote").put('x');
+    if (!WaitForFile(dir + "/second.wrote")) return 4;
+    WriteToLog("first after\n");
+    return 0;
+  }
+  if (action == "second") {
+    WriteToLog("second\n");
+    std::ofstream(test_sandbox::Dir() + "/second.wrote").put('x');
+    return 0;
+  }
   if (action == "dropped") {
     return WriteAndReportBoxes([] { WriteToLog("lost\n"); });
   }
@@ -186,10 +199,7 @@ TEST_F(LogFileTest, TwoProcessesAppendToOneLog) {
   fs::remove(dir + "/go");
   std::vector<platform::Process> writers;
   for (const char* tag : {"A", "B"}) {
-    child_process::ScopedEnv env({{child_process::kActionVar, "writers"}, {"LOG_TAG", tag}});
-    platform::SpawnOptions options;
-    options.argv = {child_process::SelfPath()};
-    platform::Result<platform::Child> child = platform::Spawn(options);
+    platform::Result<platform::Child> child = child_process::Start("writers", {{"LOG_TAG", tag}});
     ASSERT_TRUE(child.ok()) << child.status().message();
     writers.push_back(std::move(child->process));
   }
@@ -221,6 +231,36 @@ TEST_F(LogFileTest, TwoProcessesAppendToOneLog) {
     }
   }
   EXPECT_TRUE(seen.empty()) << "torn or foreign lines: " << seen.size();
+}
+
+// A second process of the program discards the first one's log; both go on
+// in the new file, where only the second writes a header.
+TEST_F(LogFileTest, SecondProcessStartsAFreshLog) {
+  const std::string dir = test_sandbox::Dir();
+  platform::Result<platform::Child> child = child_process::Start("first");
+  ASSERT_TRUE(child.ok()) << child.status().message();
+  platform::Process first = std::move(child->process);
+  ASSERT_TRUE(WaitForFile(dir + "/first.wrote"));
+  platform::RunResult second = child_process::Run("second");
+  EXPECT_EQ(second.exit_code, 0) << second.output;
+  ASSERT_TRUE(first.Wait().ok());
+  EXPECT_EQ(first.exit_code(), 0);
+
+  std::string log = ReadFile(log_path_);
+  EXPECT_EQ(log.find("first before"), std::string::npos) << log;
+  size_t header = log.find("Trevalo Search Corvisk");
+  size_t second_text = log.find("second\n");
+  size_t first_after = log.find("first after\n");
+  ASSERT_NE(header, std::string::npos) << log;
+  EXPECT_EQ(log.find("Trevalo Search Corvisk", header + 1), std::string::npos) << log;
+  ASSERT_NE(second_text, std::string::npos) << log;
+  ASSERT_NE(first_after, std::string::npos) << log;
+  EXPECT_LT(header, second_text);
+  EXPECT_LT(second_text, first_after);
+  // Both processes end their part with a footer.
+  size_t footer = log.find("Logfile completed on");
+  ASSERT_NE(footer, std::string::npos);
+  EXPECT_NE(log.find("Logfile completed on", footer + 1), std::string::npos) << log;
 }
 
 // The path and lock name of a program, from its file name and the
