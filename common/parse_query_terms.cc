@@ -6,6 +6,7 @@
 
 #include "parse_query_syntax.h"
 #include "platform/ole_date.h"
+#include "trvcmn/agent.h"
 #include "trvcmn/parse_query.h"
 
 using namespace parse_query;
@@ -43,7 +44,7 @@ void CParseQuery::AddDateToQuery(std::string* query) {
 }
 
 int CParseQuery::SearchOnlyOneSource(std::string* query, std::string* ranking, unsigned long source) {
-  if (source == kAllSources || source >= 10000) return 0;
+  if (source == kAllSources || source >= kFirstSyntheticAgentType) return 0;
   if (query->empty() && !ranking->empty()) {
     *query = *ranking;
     AddAnd(query);
