@@ -2,6 +2,9 @@
 // searches and the results of failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/adsi.h"
@@ -283,6 +286,40 @@ TEST_F(AdsiDirectory, OneLevelSearchFindsRowsOrNone) {
   ADS_SEARCH_HANDLE handle = nullptr;
   EXPECT_EQ(schema->ExecuteSearch(u"(cn=unbalanced", nullptr, 0xFFFFFFFF, &handle), MakeHresult(0x8007203E));
   EXPECT_EQ(handle, nullptr);
+}
+
+// A simple bind over TCP takes its password only from a file nobody else
+// can read, and never sends it without TLS (the test server has none).
+TEST_F(AdsiDirectory, CredentialsFileOverTcp) {
+  char pattern[] = "/tmp/trvcred.XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  const char text[] = "CN=Administrator,CN=Users,DC=example,DC=test\nsecret\n";
+  ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+  close(fd);
+  setenv("TREVALO_LDAP_CREDENTIALS", pattern, 1);
+  std::string server = directory_->tcp_uri().substr(std::strlen("ldap://"));
+  server.pop_back();  // the URI's closing '/'
+  std::u16string path = u"LDAP://" + Utf16(server) + u"/DC=example,DC=test";
+  struct Case {
+    mode_t mode;
+    bool refused_before_connecting;
+  };
+  constexpr Case kCases[] = {{0644, true}, {0640, true}, {0600, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(chmod(pattern, c.mode), 0);
+    ComPtr<IADs> object;
+    HRESULT hr = ADsGetObject(path.c_str(), IADs::kIid, object.ReceiveVoid());
+    if (c.refused_before_connecting) {
+      EXPECT_EQ(hr, E_ACCESSDENIED);
+    } else {
+      EXPECT_TRUE(FAILED(hr)) << std::hex << hr;  // StartTLS is refused: no bind in clear
+      EXPECT_NE(hr, E_ACCESSDENIED);
+    }
+  }
+  unsetenv("TREVALO_LDAP_CREDENTIALS");
+  unlink(pattern);
 }
 
 TEST_F(AdsiDirectory, RootDseRefusesWritesOnAPlainServer) {
