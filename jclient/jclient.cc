@@ -42,7 +42,10 @@ void RunMessageLoop(std::promise<uint32_t>* started) {
   platform::EnsureMessageQueue();
   started->set_value(platform::GetCurrentThreadId());
   platform::MSG msg;
-  while (platform::GetMessage(&msg, nullptr) > 0) platform::DispatchMessage(&msg);
+  // A quit message posted from another thread may come back as an ordinary
+  // message: look at it as well as at the result.
+  while (platform::GetMessage(&msg, nullptr) > 0 && msg.message != platform::WM_QUIT)
+    platform::DispatchMessage(&msg);
 }
 
 void LoadResourceLibrary(ClientState& s) {

@@ -185,7 +185,7 @@ TEST_F(Exports, TitleFallsBackToTheSubject) {
   EXPECT_NE(reply.find("\ntitle=Budget\ntext=\nauthor=\nsubject=Budget\nlocation=\n"),
             std::string::npos)
       << reply;
-  EXPECT_NE(reply.find("objectidlen=18\nobjectid=000000000100000AB\n"), std::string::npos)
+  EXPECT_NE(reply.find("objectidlen=18\nobjectid=0000000001000000AB\n"), std::string::npos)
       << reply;
 }
 

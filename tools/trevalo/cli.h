@@ -1,0 +1,52 @@
+// The command line of trevalo: what the user asked for, checked, and the
+// request text a search sends to the client library.
+#ifndef TREVALO_TOOLS_TREVALO_CLI_H_
+#define TREVALO_TOOLS_TREVALO_CLI_H_
+
+#include <string>
+#include <vector>
+
+namespace trevalo {
+
+enum class Command : int {
+  kHelp = 0,
+  kVersion = 1,
+  kAdd = 2,
+  kIndex = 3,
+  kSearch = 4,
+  kAgents = 5,
+};
+
+struct SearchOptions {
+  std::vector<std::string> words;  // the simple query, or the expression
+  bool advanced = false;           // words are a boolean expression
+  std::string rank;                // ranking words of an advanced search
+  std::string from, to;            // dates in the user's locale
+  std::string in = "all";          // docs, mail, cache or all
+  int page = 1;                    // 1-based
+  int size = 10;                   // hits per page, 1..200
+};
+
+struct Invocation {
+  Command command = Command::kHelp;
+  bool raw = false;                   // print replies as they are
+  std::vector<std::string> folders;   // add
+  std::vector<std::string> passed;    // index: arguments for the indexer
+  SearchOptions search;
+};
+
+// Parses argv. On a usage error returns false with *error saying what is
+// wrong ("--page: not a number: x").
+bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error);
+
+// The request text for a search; false with *error when a value cannot be
+// sent (it would hold one of the request's keys, or the page lies beyond
+// the 200th hit).
+bool BuildRequest(const SearchOptions& options, std::string* request, std::string* error);
+
+// The usage text.
+const char* UsageText();
+
+}  // namespace trevalo
+
+#endif  // TREVALO_TOOLS_TREVALO_CLI_H_

@@ -1,0 +1,185 @@
+// trevalo's commands.
+#include "commands.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "platform/last_error.h"
+#include "platform/process.h"
+#include "show.h"
+#include "trvcmn/config.h"
+#include "trvcmn/enum.h"
+#include "trvjclient/trvjclient.h"
+
+namespace trevalo {
+namespace {
+
+constexpr int32_t kNothingFound = -536608232;
+
+// A reply of the client library, released when it goes.
+using Reply = std::unique_ptr<char, decltype(&jclientFree)>;
+
+// jclientInit .. jclientDeInit for the life of a command.
+class ClientSession {
+ public:
+  ClientSession() { jclientInit(); }
+  ~ClientSession() { jclientDeInit(); }
+  ClientSession(const ClientSession&) = delete;
+  ClientSession& operator=(const ClientSession&) = delete;
+};
+
+int Fail(FILE* err, const std::string& what, const std::string& why) {
+  std::fprintf(err, "trevalo: %s: %s\n", what.c_str(), why.c_str());
+  return 1;
+}
+
+std::string StoreError() {
+  return "the configuration store failed (error " + std::to_string(platform::GetLastError()) +
+         ")";
+}
+
+// The folder as an absolute path without symbolic links; empty when it is
+// not a folder.
+std::string FolderPath(const std::string& folder) {
+  char resolved[PATH_MAX];
+  struct stat info;
+  if (realpath(folder.c_str(), resolved) == nullptr || stat(resolved, &info) != 0 ||
+      !S_ISDIR(info.st_mode)) {
+    return {};
+  }
+  return resolved;
+}
+
+// The key of the file agent, registering (or enabling) it when needed.
+bool FileAgentKey(std::string* key, FILE* out, FILE* err) {
+  uint32_t count = 0;
+  for (const std::string& agent : EnumAgents(&count)) {
+    uint32_t type = 1;
+    std::string library;
+    int enable = 0;
+    if (!GetAgentData(agent, &type, library, &enable) || type != kFileAgentType) continue;
+    if (enable != 1) {
+      if (!SetRegValue(agent.c_str(), "Enable", 1)) return Fail(err, "add", StoreError()), false;
+      std::fprintf(out, "enabled the file agent\n");
+    }
+    *key = agent;
+    return true;
+  }
+  *key = std::string(trvcmn::kAgentsKey) + "\\Files";
+  if (RegKeyExists(key->c_str(), HKEY_CURRENT_USER)) {
+    Fail(err, "add", "the agent key \"" + *key + "\" belongs to another agent");
+    return false;
+  }
+  uint32_t next_type = 0;
+  bool ok = SetRegValue(key->c_str(), "DLL", std::string(kFileAgentLibrary)) &&
+            SetRegValue(key->c_str(), "Type", static_cast<uint32_t>(kFileAgentType)) &&
+            SetRegValue(key->c_str(), "Enable", 1) &&
+            SetRegValue(key->c_str(), "Name", std::string("Files"));
+  // Types handed out later must not collide with the file agent's.
+  if (ok && (!GetRegValue(trvcmn::kAgentsKey, "NextType", &next_type) || next_type == 0))
+    ok = SetRegValue(trvcmn::kAgentsKey, "NextType", 1u);
+  if (!ok) {
+    Fail(err, "add", StoreError());
+    return false;
+  }
+  std::fprintf(out, "registered the file agent\n");
+  return true;
+}
+
+std::set<std::string> IndexedFolders() {
+  std::set<std::string> paths;
+  for (const std::string& root : EnumRoots(kFileAgentType)) {
+    std::string path;
+    if (GetRegValue(root.c_str(), "Path", path)) paths.insert(path);
+  }
+  return paths;
+}
+
+// The indexer next to this program, else along PATH.
+std::string IndexerProgram() {
+  std::string dir;
+  if (GetAppPath(&dir) && FileExists((dir + "/zeruzovoru").c_str())) return dir + "/zeruzovoru";
+  return "zeruzovoru";
+}
+
+}  // namespace
+
+int RunAdd(const std::vector<std::string>& folders, FILE* out, FILE* err) {
+  // Every folder is checked before anything is written.
+  std::vector<std::string> paths;
+  for (const std::string& folder : folders) {
+    std::string path = FolderPath(folder);
+    if (path.empty()) return Fail(err, "add", folder + ": not a folder");
+    paths.push_back(path);
+  }
+  std::string agent;
+  if (!FileAgentKey(&agent, out, err)) return 1;
+  std::set<std::string> known = IndexedFolders();
+  for (const std::string& path : paths) {
+    if (!known.insert(path).second) {
+      std::fprintf(out, "already added: %s\n", path.c_str());
+      continue;
+    }
+    std::string root;
+    if (!CreateNextRootKey(agent.c_str(), path, root)) return Fail(err, "add", StoreError());
+    std::fprintf(out, "added %s\n", path.c_str());
+  }
+  std::fprintf(out, "run \"trevalo index\" to index the new folders\n");
+  return 0;
+}
+
+int RunIndex(const std::vector<std::string>& arguments, FILE* err) {
+  platform::SpawnOptions options;
+  options.argv = {IndexerProgram()};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  std::fflush(nullptr);
+  platform::Result<platform::Child> child = platform::Spawn(options);
+  if (!child.ok()) return Fail(err, "index", "cannot start zeruzovoru: " + child.status().message());
+  platform::Status waited = child->process.Wait();
+  if (!waited.ok()) return Fail(err, "index", waited.message());
+  std::optional<int> code = child->process.exit_code();
+  return code ? *code : 1;
+}
+
+int RunSearch(const SearchOptions& options, bool raw, FILE* out, FILE* err) {
+  std::string request, error;
+  if (!BuildRequest(options, &request, &error)) return Fail(err, "search", error);
+  ClientSession session;
+  Reply reply(submitQuery(request.c_str(), options.size), jclientFree);
+  if (!reply) return Fail(err, "search", "out of memory");
+  std::string_view text = reply.get();
+  int32_t code = TrailingError(text);
+  if (raw) {
+    std::fwrite(text.data(), 1, text.size(), out);
+  } else if (code == kNothingFound) {
+    std::fprintf(out, "No documents found.\n");
+  } else {
+    std::string shown = ShowSearchReply(text).text;
+    std::fwrite(shown.data(), 1, shown.size(), out);
+  }
+  if (code != 0 && code != kNothingFound) return Fail(err, "search", ErrorText(code));
+  return 0;
+}
+
+int RunAgents(bool raw, FILE* out, FILE* err) {
+  ClientSession session;
+  Reply reply(getAgentNames(), jclientFree);
+  if (!reply) return Fail(err, "agents", "out of memory");
+  std::string_view text = reply.get();
+  if (int32_t code = TrailingError(text); code != 0) return Fail(err, "agents", ErrorText(code));
+  if (raw) {
+    std::fwrite(text.data(), 1, text.size(), out);
+  } else if (text.empty()) {
+    std::fprintf(out, "No agent is enabled; add a folder with \"trevalo add <folder>\".\n");
+  } else {
+    std::string shown = ShowAgents(text);
+    std::fwrite(shown.data(), 1, shown.size(), out);
+  }
+  return 0;
+}
+
+}  // namespace trevalo

@@ -1,0 +1,30 @@
+// trevalo: the search front end. Parses the command line, runs one
+// command, prints, and exits non-zero on failure.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "cli.h"
+#include "commands.h"
+
+int main(int argc, char** argv) try {
+  trevalo::Invocation invocation;
+  std::string error;
+  if (!trevalo::ParseCommandLine(argc, argv, &invocation, &error)) {
+    std::fprintf(stderr, "trevalo: %s\n\n%s", error.c_str(), trevalo::UsageText());
+    return 2;
+  }
+  switch (invocation.command) {
+    case trevalo::Command::kHelp: std::fputs(trevalo::UsageText(), stdout); return 0;
+    case trevalo::Command::kVersion: std::puts("trevalo 1.0"); return 0;
+    case trevalo::Command::kAdd: return trevalo::RunAdd(invocation.folders, stdout, stderr);
+    case trevalo::Command::kIndex: return trevalo::RunIndex(invocation.passed, stderr);
+    case trevalo::Command::kSearch:
+      return trevalo::RunSearch(invocation.search, invocation.raw, stdout, stderr);
+    case trevalo::Command::kAgents: return trevalo::RunAgents(invocation.raw, stdout, stderr);
+  }
+  return 1;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "trevalo: %s\n", e.what());
+  return 1;
+}

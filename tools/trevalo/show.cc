@@ -1,0 +1,135 @@
+// Turning replies into text for a terminal.
+#include "show.h"
+
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace trevalo {
+namespace {
+
+struct CodeText {
+  int32_t code;
+  const char* text;
+};
+
+// clang-format off
+constexpr CodeText kCodeTexts[] = {
+    {-536608256, "invalid argument"},
+    {-536608255, "the query is not well formed: brackets or quotes do not pair up"},
+    {-536608254, "the query is not well formed: an operator lacks an operand"},
+    {-536608253, "the search could not be ended"},
+    {-536608252, "the date range is not valid"},
+    {-536608251, "the query holds a term that cannot be searched"},
+    {-536608249, "a field name must be followed by \":\""},
+    {-536608248, "the quotes around a field's value do not match"},
+    {-536608237, "the search failed"},
+    {-536608236, "--from: not a date in your locale's form"},
+    {-536608235, "--to: not a date in your locale's form"},
+    {-536608233, "out of memory"},
+    {-536608232, "nothing found"},
+    {-536608231, "the index cannot be opened (run \"trevalo index\" first)"},
+    {-536608230, "the index is damaged: run \"trevalo index\" again"},
+    {1358, "the index is damaged: run \"trevalo index\" again"},
+};
+// clang-format on
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::string_view ValueOf(std::string_view line, std::string_view key) {
+  return line.substr(0, key.size()) == key ? line.substr(key.size()) : std::string_view();
+}
+
+std::string Utf8(std::string_view cp1252) { return platform::Cp1252ToUtf8(cp1252); }
+
+}  // namespace
+
+std::string ErrorText(int32_t code) {
+  for (const CodeText& c : kCodeTexts) {
+    if (c.code == code) return c.text;
+  }
+  return "failed with code " + std::to_string(code);
+}
+
+int32_t TrailingError(std::string_view reply) {
+  size_t at = reply.rfind("error=");
+  if (at == std::string_view::npos || (at != 0 && reply[at - 1] != '\n')) return 0;
+  std::string_view number = reply.substr(at + 6);
+  int32_t code = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), code);
+  if (ec != std::errc() || end != number.data() + number.size()) return 0;
+  return code;
+}
+
+Shown ShowSearchReply(std::string_view reply) {
+  Shown shown;
+  shown.error = TrailingError(reply);
+  std::string words;
+  long first = 1, total = 0, number = 0;
+  std::string title, location, date, rank;
+  for (std::string_view line : Lines(reply)) {
+    if (std::string_view v = ValueOf(line, "docs="); !v.empty()) {
+      long last = 0;
+      if (std::sscanf(std::string(v).c_str(), "%ld %ld %ld", &first, &last, &total) == 3) {
+        shown.text += std::to_string(total) + (total == 1 ? " document" : " documents");
+        if (first <= last)
+          shown.text += ", showing " + std::to_string(first) + " to " + std::to_string(last);
+        shown.text += ".\n";
+      }
+      number = first;
+    } else if (std::string_view t = ValueOf(line, "term="); t.size() > 2) {
+      std::string_view rest = t.substr(2);
+      size_t space = rest.find(' ');
+      std::string_view hits = rest.substr(0, space);
+      std::string_view word = space == std::string_view::npos ? "" : rest.substr(space + 1);
+      words += (words.empty() ? "Words: " : ", ") + Utf8(word) +
+               (t[0] == 'n' ? " (not in the index)" : " (" + std::string(hits) + ")");
+    } else if (line.rfind("title=", 0) == 0) {
+      title = Utf8(ValueOf(line, "title="));
+    } else if (line.rfind("location=", 0) == 0) {
+      location = Utf8(ValueOf(line, "location="));
+    } else if (line.rfind("rank=", 0) == 0) {
+      rank = std::string(ValueOf(line, "rank="));
+    } else if (line.rfind("date=", 0) == 0) {
+      date = Utf8(ValueOf(line, "date="));
+    } else if (line.rfind("objectid=", 0) == 0) {
+      if (!words.empty()) {
+        shown.text += words + "\n";
+        words.clear();
+      }
+      std::string n = std::to_string(number++) + ". ";
+      shown.text += "\n" + n + (title.empty() ? "(no title)" : title) + "\n";
+      std::string indent(n.size(), ' ');
+      if (!location.empty()) shown.text += indent + location + "\n";
+      shown.text += indent + date + "   rank " + rank + "\n";
+    }
+  }
+  if (!words.empty()) shown.text += words + "\n";
+  return shown;
+}
+
+std::string ShowAgents(std::string_view reply) {
+  std::string out;
+  std::string name;
+  for (std::string_view line : Lines(reply)) {
+    if (line.rfind("name=", 0) == 0) name = Utf8(line.substr(5));
+    if (line.rfind("id=", 0) == 0) out += name + " (type " + std::string(line.substr(3)) + ")\n";
+  }
+  return out;
+}
+
+}  // namespace trevalo

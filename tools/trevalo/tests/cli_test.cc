@@ -1,0 +1,122 @@
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace trevalo {
+namespace {
+
+// Parses a command line written as words.
+bool Parse(std::vector<std::string> words, Invocation* out, std::string* error) {
+  words.insert(words.begin(), "trevalo");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return ParseCommandLine(static_cast<int>(words.size()), argv.data(), out, error);
+}
+
+struct RequestCase {
+  std::vector<std::string> words;
+  const char* request;
+  int size;
+};
+
+const RequestCase kRequests[] = {
+    {{"search", "apple", "pie"}, "pg=q&q=apple pie", 10},
+    {{"search", "+apple", "-pie", "--in", "docs"}, "pg=q&q=+apple -pie&what=docs", 10},
+    {{"search", "--in", "all", "x"}, "pg=q&q=x", 10},
+    {{"search", "--from", "1/2/1998", "--to", "3/4/1999", "x"},
+     "pg=q&q=x&d0=1/2/1998&d1=3/4/1999", 10},
+    {{"search", "--page", "3", "--size", "20", "x"}, "pg=q&q=x&stq=40", 20},
+    {{"search", "--advanced", "--rank", "apple", "apple & (pear | plum)"},
+     "pg=a&q=apple & (pear | plum)&r=apple", 10},
+    {{"search", "--size", "200", "x"}, "pg=q&q=x", 200},
+    {{"search", "title:report", "--", "-draft"}, "pg=q&q=title:report -draft", 10},
+    {{"--raw", "search", "x", "--in", "mail"}, "pg=q&q=x&what=mail", 10},
+    // Ampersands that are no key pass as they are.
+    {{"search", "R&D"}, "pg=q&q=R&D", 10},
+};
+
+TEST(Cli, BuildsSearchRequests) {
+  for (const RequestCase& c : kRequests) {
+    SCOPED_TRACE(c.request);
+    Invocation invocation;
+    std::string error, request;
+    ASSERT_TRUE(Parse(c.words, &invocation, &error)) << error;
+    EXPECT_EQ(invocation.command, Command::kSearch);
+    ASSERT_TRUE(BuildRequest(invocation.search, &request, &error)) << error;
+    EXPECT_EQ(request, c.request);
+    EXPECT_EQ(invocation.search.size, c.size);
+  }
+}
+
+struct ErrorCase {
+  std::vector<std::string> words;
+  const char* error;
+};
+
+const ErrorCase kErrors[] = {
+    {{}, "no command given"},
+    {{"frobnicate"}, "unknown command: frobnicate"},
+    {{"--bogus", "search", "x"}, "unknown option: --bogus"},
+    {{"add"}, "add: no folder given"},
+    {{"agents", "x"}, "agents: takes no arguments"},
+    {{"search"}, "search: nothing to search for"},
+    {{"search", "--page", "x", "a"}, "--page: not a number: x"},
+    {{"search", "--page", "0", "a"}, "--page: out of range (1 to 200): 0"},
+    {{"search", "--size", "201", "a"}, "--size: out of range (1 to 200): 201"},
+    {{"search", "--size", "10x", "a"}, "--size: not a number: 10x"},
+    {{"search", "--size", "", "a"}, "--size: not a number: "},
+    {{"search", "--size", "99999999999", "a"}, "--size: not a number: 99999999999"},
+    {{"search", "--in", "web", "a"}, "--in: expected docs, mail, cache or all: web"},
+    {{"search", "--rank", "a", "b"}, "--rank: only with --advanced"},
+    {{"search", "a", "--page"}, "missing value of --page"},
+};
+
+TEST(Cli, RejectsBadCommandLines) {
+  for (const ErrorCase& c : kErrors) {
+    SCOPED_TRACE(c.error);
+    Invocation invocation;
+    std::string error;
+    EXPECT_FALSE(Parse(c.words, &invocation, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(Cli, RefusesValuesThatWouldChangeTheRequest) {
+  const std::vector<std::vector<std::string>> kBad = {
+      {"search", "cat&what=mail"},
+      {"search", "--from", "1/1/1998&q=x", "cat"},
+      {"search", "--advanced", "--rank", "a&stq=5", "b"},
+      {"search", "--page", "21", "cat"},  // past the 200th hit
+  };
+  for (const auto& words : kBad) {
+    SCOPED_TRACE(words[1]);
+    Invocation invocation;
+    std::string error, request;
+    ASSERT_TRUE(Parse(words, &invocation, &error)) << error;
+    EXPECT_FALSE(BuildRequest(invocation.search, &request, &error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(Cli, OtherCommands) {
+  Invocation invocation;
+  std::string error;
+  ASSERT_TRUE(Parse({"add", "/a", "b c"}, &invocation, &error));
+  EXPECT_EQ(invocation.command, Command::kAdd);
+  EXPECT_EQ(invocation.folders, (std::vector<std::string>{"/a", "b c"}));
+  ASSERT_TRUE(Parse({"index", "--watch"}, &invocation, &error));
+  EXPECT_EQ(invocation.command, Command::kIndex);
+  EXPECT_EQ(invocation.passed, std::vector<std::string>{"--watch"});
+  ASSERT_TRUE(Parse({"--raw", "agents"}, &invocation, &error));
+  EXPECT_EQ(invocation.command, Command::kAgents);
+  EXPECT_TRUE(invocation.raw);
+  ASSERT_TRUE(Parse({"--version"}, &invocation, &error));
+  EXPECT_EQ(invocation.command, Command::kVersion);
+}
+
+}  // namespace
+}  // namespace trevalo

@@ -1,0 +1,52 @@
+#include "show.h"
+
+#include <gtest/gtest.h>
+
+namespace trevalo {
+namespace {
+
+TEST(Show, SearchReplyReadably) {
+  const std::string reply =
+      "docs=11 12 57\nterm=y 12 caf\xE9\nterm=n 0 zzz\n\n"
+      "title=Caf\xE9 menu\ntext=t\nauthor=\nsubject=s\nlocation=/docs/caf\xE9.txt\nrank=87\n"
+      "date=2/1/98, 10:30:00 AM\nobjectidlen=4\nobjectid=0000\n\n"
+      "title=\ntext=\nauthor=\nsubject=\nlocation=\nrank=3\ndate=x\nobjectidlen=4\n"
+      "objectid=0001\n\n";
+  Shown shown = ShowSearchReply(reply);
+  EXPECT_EQ(shown.error, 0);
+  EXPECT_EQ(shown.text,
+            "57 documents, showing 11 to 12.\n"
+            "Words: caf\xC3\xA9 (12), zzz (not in the index)\n"
+            "\n11. Caf\xC3\xA9 menu\n    /docs/caf\xC3\xA9.txt\n    2/1/98, 10:30:00 AM   rank 87\n"
+            "\n12. (no title)\n    x   rank 3\n");
+}
+
+TEST(Show, ErrorsAtTheEnd) {
+  struct Case {
+    const char* reply;
+    int32_t code;
+  };
+  const Case kCases[] = {
+      {"error=-536608232", -536608232},
+      {"docs=1 10 57\nerror=-536608256", -536608256},
+      {"docs=1 1 1\n\ntitle=error=5\n", 0},
+      {"error=1358", 1358},
+      {"error=12x", 0},
+      {"", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reply);
+    EXPECT_EQ(TrailingError(c.reply), c.code);
+  }
+  EXPECT_EQ(ErrorText(-536608231), "the index cannot be opened (run \"trevalo index\" first)");
+  EXPECT_EQ(ErrorText(42), "failed with code 42");
+}
+
+TEST(Show, Agents) {
+  EXPECT_EQ(ShowAgents("name=Files\nid=0\nname=M\xFCll\nid=7\n"),
+            "Files (type 0)\nM\xC3\xBCll (type 7)\n");
+  EXPECT_EQ(ShowAgents(""), "");
+}
+
+}  // namespace
+}  // namespace trevalo
