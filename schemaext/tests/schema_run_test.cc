@@ -4,6 +4,8 @@
 #include "schema_run.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -334,6 +336,31 @@ TEST_F(SchemaRun, UnreachableServer) {
   std::string output;
   EXPECT_EQ(Run(&output), kExitEndedEarly);
   EXPECT_EQ(output, std::string("Can't bind to the Schema Master\n\tThe server is not operational.\n") + kPrompt);
+}
+
+// On a terminal the closing prompt takes one key of any kind (no Return
+// needed) and leaves the terminal as it found it.
+TEST_F(SchemaRun, ClosingPromptTakesAnyKeyOnATerminal) {
+  Start({});
+  setenv("LDAPURI", "ldapi://%2Ftmp%2Fno-such-directory-socket/", 1);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before;
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_EQ(write(master, "x", 1), 1);  // no line end: a line-reading prompt would wait for ever
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  SetConsoleStream(out);
+  EXPECT_EQ(RunSchemaExtension({slave}), kExitEndedEarly);
+  SetConsoleStream(nullptr);
+  std::fclose(out);
+  std::free(buffer);
+  termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+  close(slave);
+  close(master);
 }
 
 // The program itself: no terminal, so the closing prompt does not wait.
