@@ -227,6 +227,50 @@ TEST_F(AdsiDirectory, PutSetInfoAndAppend) {
   EXPECT_EQ(uids->parray->rgsabound[0].cElements, 2u);
 }
 
+// The property cache shows pending changes before SetInfo, keeps them over
+// a reload, and forgets nothing the server did not confirm.
+TEST_F(AdsiDirectory, PendingChangesInTheCache) {
+  auto user = Bind<IADs>(u"LDAP://CN=Unix Admin,CN=Users,DC=example,DC=test");
+  ASSERT_TRUE(user);
+  ScopedVariant shell;
+  shell->vt = VT_BSTR;
+  shell->bstrVal = SysAllocStringUtf8("/bin/sh");
+  ASSERT_EQ(user->Put(u"loginShell", *shell.get()), S_OK);
+  ScopedVariant empty;
+  ASSERT_EQ(user->PutEx(ADS_PROPERTY_CLEAR, u"gecos", *empty.get()), S_OK);
+  struct Case {
+    const char* when;
+    bool reload;
+  };
+  constexpr Case kCases[] = {{"before SetInfo", false}, {"after GetInfo", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.when);
+    if (c.reload) {
+      ASSERT_EQ(user->GetInfo(), S_OK);
+    }
+    ScopedVariant value;
+    ASSERT_EQ(user->Get(u"loginShell", value.get()), S_OK);
+    EXPECT_EQ(BstrToUtf8(value->bstrVal), "/bin/sh");
+    EXPECT_EQ(user->Get(u"gecos", value.get()), E_ADS_PROPERTY_NOT_FOUND);
+    ASSERT_EQ(user->Get(u"uidNumber", value.get()), S_OK);  // untouched values stay readable
+    EXPECT_EQ(value->lVal, 10001);
+  }
+  // Another binding still sees the stored values until SetInfo.
+  auto other = Bind<IADs>(u"LDAP://CN=Unix Admin,CN=Users,DC=example,DC=test");
+  ScopedVariant stored;
+  ASSERT_EQ(other->Get(u"loginShell", stored.get()), S_OK);
+  EXPECT_EQ(BstrToUtf8(stored->bstrVal), "/bin/bash");
+  ASSERT_EQ(user->SetInfo(), S_OK);
+  ASSERT_EQ(other->GetInfo(), S_OK);
+  ASSERT_EQ(other->Get(u"loginShell", stored.get()), S_OK);
+  EXPECT_EQ(BstrToUtf8(stored->bstrVal), "/bin/sh");
+  EXPECT_EQ(other->Get(u"gecos", stored.get()), E_ADS_PROPERTY_NOT_FOUND);
+  // Bad requests leave nothing pending.
+  EXPECT_EQ(user->PutEx(7, u"gecos", *shell.get()), E_ADS_BAD_PARAMETER);
+  EXPECT_EQ(user->Put(u"", *shell.get()), E_ADS_BAD_PARAMETER);
+  EXPECT_EQ(user->SetInfo(), S_OK);
+}
+
 TEST_F(AdsiDirectory, SetObjectAttributesAppendsOnce) {
   auto user_class = Bind<IDirectoryObject>(u"LDAP://CN=user,CN=Schema,CN=Configuration,DC=example,DC=test");
   ASSERT_TRUE(user_class);
