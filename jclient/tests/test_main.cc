@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     setenv("TREVALO_REGISTRY", (d + "/registry.db").c_str(), 1);
     setenv("TREVALO_RUNTIME_DIR", (d + "/run").c_str(), 1);
     setenv("TMPDIR", dir, 1);
+    setenv("XDG_DATA_HOME", (d + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
     setenv("TZ", "UTC", 1);
     setenv("LC_ALL", "en_US.UTF-8", 1);
     execv("/proc/self/exe", argv);

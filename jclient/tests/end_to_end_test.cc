@@ -1,0 +1,158 @@
+// The exports end to end: a small collection indexed by the real indexer
+// and engine, searched through the C family.
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "trvjclient/trvjclient.h"
+
+namespace {
+
+std::string Take(char* reply) {
+  EXPECT_NE(reply, nullptr);
+  if (reply == nullptr) return "<null>";
+  std::string text = reply;
+  jclientFree(reply);
+  return text;
+}
+
+std::string FirstLine(const std::string& reply) { return reply.substr(0, reply.find('\n')); }
+
+std::vector<std::string> Values(const std::string& reply, const std::string& key) {
+  std::vector<std::string> values;
+  for (size_t at = 0; (at = reply.find(key, at)) != std::string::npos; at += key.size()) {
+    if (at != 0 && reply[at - 1] != '\n') continue;
+    values.push_back(reply.substr(at + key.size(), reply.find('\n', at) - at - key.size()));
+  }
+  return values;
+}
+
+std::string Docs() { return std::string(std::getenv("JCLIENT_TEST_DIR")) + "/docs"; }
+
+// Noon UTC of a day.
+time_t Day(int year, int month, int day) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  return timegm(&t);
+}
+
+void WriteFile(const std::string& name, const std::string& text, time_t when) {
+  std::string path = Docs() + "/" + name;
+  std::ofstream(path) << text;
+  utimbuf times{when, when};
+  ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+void RunProgram(const std::vector<std::string>& argv) {
+  platform::Result<platform::RunResult> run = platform::RunProgram(argv);
+  ASSERT_TRUE(run.ok()) << run.status().message();
+  ASSERT_EQ(run->exit_code, 0) << argv[0] << " " << argv[1];
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  // Twelve notes dated 1 to 12 January 2020 that all hold "common", and
+  // three documents of other kinds; registered and indexed as a user would.
+  static void SetUpTestSuite() {
+    std::string bin = std::getenv("TREVALO_TEST_BIN");
+    std::filesystem::create_directories(Docs());
+    for (int i = 1; i <= 12; ++i) {
+      std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+      WriteFile("note" + n + ".txt", "common words of note alpha" + n + "\n", Day(2020, 1, i));
+    }
+    WriteFile("pie.md", "# Apple pie\n\nA recipe for apple pie with cinnamon.\n", Day(1998, 2, 1));
+    WriteFile("tart.html",
+              "<html><head><title>Pear tart</title></head><body>pear tart, almonds</body></html>",
+              Day(1998, 3, 1));
+    WriteFile("budget.txt", "Budget report: apples and pears.\n", Day(1999, 6, 30));
+    RunProgram({bin + "/trevalo", "add", Docs()});
+    RunProgram({bin + "/zeruzovoru", "--quiet"});
+  }
+
+  void SetUp() override { jclientInit(); }
+  void TearDown() override { jclientDeInit(); }
+};
+
+struct SearchCase {
+  const char* request;
+  const char* count_line;
+  const char* first_location;  // below the collection's folder; "" for none
+};
+
+const SearchCase kSearches[] = {
+    {"pg=q&q=common", "docs=1 10 12", ""},
+    {"pg=q&q=+common alpha03", "docs=1 10 12", "/note03.txt"},
+    {"pg=q&q=apple pie&what=docs", "docs=1 1 1", "/pie.md"},
+    {"pg=q&q=-common&what=docs", "docs=1 3 3", ""},
+    {"pg=q&q=title:tart", "docs=1 1 1", "/tart.html"},
+    {"pg=x&q=pear | apple&r=tart", "docs=1 2 2", "/tart.html"},
+    {"pg=q&q=common&d0=1/5/2020&d1=1/8/2020", "docs=1 4 4", ""},
+    {"pg=q&q=+common&d1=1/2/2020&what=docs", "docs=1 2 2", ""},
+    {"pg=q&q=common&what=mail", "error=-536608232", ""},
+    {"pg=q&q=+zebra", "error=-536608232", ""},
+    {"pg=q&q=common&stq=10", "docs=11 12 12", ""},
+};
+
+TEST_F(EndToEnd, Searches) {
+  for (const SearchCase& c : kSearches) {
+    SCOPED_TRACE(c.request);
+    std::string reply = Take(submitQuery(c.request, 10));
+    EXPECT_EQ(FirstLine(reply), c.count_line);
+    if (*c.first_location != '\0') {
+      std::vector<std::string> locations = Values(reply, "location=");
+      ASSERT_FALSE(locations.empty()) << reply;
+      EXPECT_EQ(locations.front(), Docs() + c.first_location);
+    }
+  }
+}
+
+TEST_F(EndToEnd, RecordOfADocument) {
+  std::string reply = Take(submitQuery("pg=q&q=cinnamon", 10));
+  EXPECT_EQ(Values(reply, "title="), std::vector<std::string>{"Apple pie"});
+  EXPECT_EQ(Values(reply, "location="), std::vector<std::string>{Docs() + "/pie.md"});
+  EXPECT_EQ(Values(reply, "date="), std::vector<std::string>{"2/1/98, 12:00:00 PM"});
+  std::vector<std::string> ids = Values(reply, "objectid=");
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(Values(reply, "objectidlen="), std::vector<std::string>{std::to_string(ids[0].size())});
+  // Type 0, then the handle: the document's path.
+  EXPECT_EQ(ids[0].substr(0, 8), "00000000");
+  EXPECT_NE(reply.find("term=y 1 cinnamon\n\n"), std::string::npos) << reply;
+}
+
+TEST_F(EndToEnd, HitWords) {
+  std::string reply = Take(submitQuery("pg=q&q=common zebra", 10));
+  EXPECT_EQ(reply.substr(0, reply.find("\n\n") + 1),
+            "docs=1 10 12\nterm=y 12 common\nterm=n 0 zebra\n");
+}
+
+TEST_F(EndToEnd, PagesThroughAnOpenSearch) {
+  EXPECT_EQ(Take(startSearch("pg=q&q=common", 10)), "docs=1 10 12\nterm=y 12 common\n");
+  std::vector<std::string> seen;
+  for (size_t expected : {3u, 3u, 3u, 1u, 0u}) {
+    std::vector<std::string> page = Values(Take(getNextResult(3)), "location=");
+    EXPECT_EQ(page.size(), expected);
+    seen.insert(seen.end(), page.begin(), page.end());
+  }
+  endSearch();
+  // The page's ten hits, each once.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(seen.size(), 10u);
+}
+
+TEST_F(EndToEnd, AgentNames) {
+  EXPECT_EQ(Take(getAgentNames()), "name=Documents\nid=0\n");
+}
+
+}  // namespace
