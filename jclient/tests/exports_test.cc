@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fake_engine.h"
+#include "trvcmn/config.h"
 #include "trvjclient/trvjclient.h"
 
 namespace {
@@ -469,6 +471,25 @@ TEST_F(Exports, DeInitDiscardsAnOpenSearch) {
   ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(other.get(), "error=-536608237");
   jclientInit();
+}
+
+TEST_F(Exports, AgentNamesOfTheEnabledAgents) {
+  jclientDeInit();
+  const std::string library = std::string(std::getenv("TREVALO_TEST_BIN")) + "/test_agent_ok.so";
+  struct Agent {
+    const char* key;
+    uint32_t type;
+    int enable;
+  };
+  const Agent kAgents[] = {{"A", 5, 1}, {"B", 6, 0}, {"C", 7, 1}};
+  for (const Agent& a : kAgents) {
+    std::string key = std::string(trvcmn::kAgentsKey) + "\\" + a.key;
+    ASSERT_TRUE(SetRegValue(key.c_str(), "DLL", library));
+    ASSERT_TRUE(SetRegValue(key.c_str(), "Type", a.type));
+    ASSERT_TRUE(SetRegValue(key.c_str(), "Enable", a.enable));
+  }
+  jclientInit();
+  EXPECT_EQ(Take(getAgentNames()), "name=Test Agent\nid=5\nname=Test Agent\nid=7\n");
 }
 
 TEST(Lifecycle, CallsOutsideInitAnswerAnError) {
