@@ -1,0 +1,170 @@
+// The indexing run.
+#include "indexer.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/error_codes.h"
+
+namespace zeruzovoru {
+namespace {
+
+using platform::Result;
+using platform::Status;
+
+using ObjectId = std::pair<uint32_t, std::string>;  // agent type, handle bytes
+
+struct Listed {
+  const AGENT_ENTRY* agent;
+  std::string handle;
+  int64_t modified;
+  std::string location;
+};
+
+std::string HandleBytes(const OBJECT_HANDLE& handle) {
+  return std::string(reinterpret_cast<const char*>(handle.data), handle.length);
+}
+
+// Every document the agent lists under all its roots; false when the
+// listing failed (its documents are then left as they are).
+bool ListAgent(const AGENT_ENTRY& agent, std::vector<Listed>* out) {
+  const AGENT_VECTORS* v = agent.vectors;
+  if (v->EnumBegin == nullptr || v->EnumNext == nullptr || v->EnumEnd == nullptr) return false;
+  AGENT_COOKIE enumeration = 0;
+  if (v->EnumBegin(nullptr, &enumeration) != 0) {
+    v->EnumEnd(enumeration);
+    return false;
+  }
+  bool complete = true;
+  for (;;) {
+    AGENT_DOC_ENTRY entry{};
+    int rc = v->EnumNext(enumeration, &entry);
+    if (rc == static_cast<int>(platform::ERROR_NO_MORE_ITEMS)) break;
+    if (rc != 0) {
+      complete = false;
+      break;
+    }
+    out->push_back(Listed{&agent, HandleBytes(*entry.handle), entry.modified,
+                          entry.location ? entry.location : ""});
+  }
+  v->EnumEnd(enumeration);
+  return complete;
+}
+
+// Nanoseconds to seconds, rounding down also before 1970.
+int64_t Seconds(int64_t nanoseconds) {
+  int64_t s = nanoseconds / 1000000000;
+  return (nanoseconds % 1000000000 < 0) ? s - 1 : s;
+}
+
+trvidx::IndexDocument ToIndexDocument(uint32_t type, std::string handle, const AGENT_DOCUMENT& d) {
+  trvidx::IndexDocument doc;
+  doc.type = type;
+  doc.handle = std::move(handle);
+  doc.title = d.title;
+  doc.subject = d.subject;
+  doc.author = d.author;
+  doc.location = d.location;
+  doc.date = Seconds(d.date);
+  doc.modified = d.modified;
+  doc.body.assign(d.text, d.textLength);
+  // The text shown with a hit: the start of the document, on one line.
+  constexpr size_t kSummaryBytes = 200;
+  for (char c : doc.body.substr(0, kSummaryBytes * 2)) {
+    char shown = (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+    if (shown == ' ' && (doc.summary.empty() || doc.summary.back() == ' ')) continue;
+    doc.summary += shown;
+    if (doc.summary.size() == kSummaryBytes) break;
+  }
+  while (!doc.summary.empty() && doc.summary.back() == ' ') doc.summary.pop_back();
+  if (d.extension[0] != '\0') doc.fields.emplace_back("extension", d.extension);
+  return doc;
+}
+
+std::unique_ptr<OBJECT_HANDLE, void (*)(OBJECT_HANDLE*)> MakeHandle(const std::string& bytes) {
+  auto* h = static_cast<OBJECT_HANDLE*>(::operator new(sizeof(OBJECT_HANDLE) + bytes.size()));
+  h->length = static_cast<uint32_t>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), h->data);
+  return {h, [](OBJECT_HANDLE* p) { ::operator delete(p); }};
+}
+
+// Reads the document and writes it; the agent's code on failure.
+uint32_t ReadInto(const AGENT_ENTRY& agent, const OBJECT_HANDLE& handle, trvidx::IndexWriter& writer,
+                  Status* write_error) {
+  const AGENT_VECTORS* v = agent.vectors;
+  if (v->GetDocument == nullptr || v->FreeDocument == nullptr) return platform::ERROR_NOT_SUPPORTED;
+  AGENT_DOCUMENT* document = nullptr;
+  int rc = v->GetDocument(&handle, &document);
+  if (rc != 0 || document == nullptr) {
+    if (document != nullptr) v->FreeDocument(document);
+    return rc != 0 ? static_cast<uint32_t>(rc) : platform::ERROR_GEN_FAILURE;
+  }
+  trvidx::IndexDocument doc = ToIndexDocument(agent.type, HandleBytes(handle), *document);
+  v->FreeDocument(document);
+  *write_error = writer.Replace(doc);
+  return 0;
+}
+
+}  // namespace
+
+Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const RunOptions& options) {
+  RunStats stats;
+  auto indexed = writer.List();
+  if (!indexed.ok()) return indexed.status();
+  std::map<ObjectId, int64_t> known;
+  for (auto& o : indexed.value()) known.emplace(ObjectId{o.type, std::move(o.handle)}, o.modified);
+
+  std::vector<Listed> listed;
+  std::set<uint32_t> complete_types;
+  for (const AGENT_ENTRY& agent : agents.entries) {
+    if (agent.enabled != 1 || agent.vectors == nullptr) continue;
+    if (ListAgent(agent, &listed)) complete_types.insert(agent.type);
+  }
+  stats.listed = listed.size();
+
+  uint64_t done = 0, pending = 0;
+  std::set<ObjectId> seen;
+  for (const Listed& item : listed) {
+    if (options.stop != nullptr && options.stop->load()) {
+      stats.interrupted = true;
+      break;
+    }
+    ObjectId id{item.agent->type, item.handle};
+    auto it = known.find(id);
+    seen.insert(std::move(id));
+    if (it != known.end() && it->second == item.modified) {
+      ++stats.unchanged;
+    } else {
+      Status write_error;
+      uint32_t rc = ReadInto(*item.agent, *MakeHandle(item.handle), writer, &write_error);
+      if (!write_error.ok()) return write_error;
+      if (rc == 0) {
+        ++stats.read;
+        ++pending;
+      } else {
+        ++stats.failed;
+        if (options.failure) options.failure(item.location, rc);
+      }
+    }
+    if (options.progress) options.progress(++done, listed.size());
+    if (pending >= options.batch) {
+      if (Status s = writer.Commit(); !s.ok()) return s;
+      pending = 0;
+    }
+  }
+  // Only a run that saw every document may conclude that one has gone.
+  if (!stats.interrupted) {
+    for (const auto& [id, modified] : known) {
+      if (seen.count(id) != 0 || complete_types.count(id.first) == 0) continue;
+      if (Status s = writer.Delete(id.first, id.second); !s.ok()) return s;
+      ++stats.removed;
+    }
+  }
+  if (Status s = writer.Commit(); !s.ok()) return s;
+  return stats;
+}
+
+}  // namespace zeruzovoru

@@ -1,0 +1,210 @@
+// zeruzovoru: the indexer. Indexes the roots of every enabled agent into
+// the index, incrementally; with --watch keeps the index current until
+// stopped. While it runs it owns the window the search client looks for.
+#include <getopt.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "indexer.h"
+#include "platform/error_codes.h"
+#include "platform/message_queue.h"
+#include "platform/ui_types.h"
+#include "platform/window.h"
+#include "trvcmn/agent.h"
+#include "trvcmn/log.h"
+#include "trvidx/index_writer.h"
+#include "watcher.h"
+
+namespace {
+
+constexpr char kProgram[] = "zeruzovoru";
+// The caption the search client finds the indexer by.
+constexpr char kCaption[] = "Trevalo Search Lindor 97 Indexer";
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop.store(true); }
+
+void Usage(std::FILE* out) {
+  std::fputs(
+      "Usage: zeruzovoru [options]\n"
+      "Indexes the documents of every enabled agent. Unchanged documents are\n"
+      "skipped, changed ones read again, removed ones dropped.\n"
+      "\n"
+      "  -w, --watch        after indexing, keep the index current as files change,\n"
+      "                     until interrupted (SIGINT, SIGTERM)\n"
+      "  -i, --index DIR    the index directory (default: the configured one)\n"
+      "  -q, --quiet        no progress bar\n"
+      "  -h, --help         show this text\n"
+      "  -V, --version      show the version\n",
+      out);
+}
+
+// The window lives on a thread of its own, so that other processes' requests
+// (restore, bring to front) are answered while the indexing runs.
+class IndexerWindow {
+ public:
+  IndexerWindow() {
+    thread_ = std::thread([this] { Run(); });
+    while (!ready_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~IndexerWindow() {
+    platform::PostThreadMessage(thread_id_.load(), platform::WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  IndexerWindow(const IndexerWindow&) = delete;
+  IndexerWindow& operator=(const IndexerWindow&) = delete;
+
+ private:
+  void Run() {
+    platform::EnsureMessageQueue();
+    thread_id_.store(platform::GetCurrentThreadId());
+    platform::HWND window = platform::CreateWindow(
+        kCaption, [](platform::HWND w, platform::UINT m, platform::WPARAM wp, platform::LPARAM lp) {
+          // Closing the window asks the indexer to stop.
+          if (m == platform::WM_CLOSE) {
+            g_stop.store(true);
+            return platform::LRESULT{0};
+          }
+          return platform::DefWindowProc(w, m, wp, lp);
+        });
+    if (window == nullptr) std::fprintf(stderr, "%s: cannot create the indexer window\n", kProgram);
+    ready_.store(true);
+    platform::MSG msg;
+    while (platform::GetMessage(&msg, nullptr) > 0 && msg.message != platform::WM_QUIT)
+      platform::DispatchMessage(&msg);
+    if (window != nullptr) platform::DestroyWindow(window);
+  }
+
+  std::thread thread_;
+  std::atomic<uint32_t> thread_id_{0};
+  std::atomic<bool> ready_{false};
+};
+
+class Progress {
+ public:
+  explicit Progress(bool shown) : shown_(shown), start_(Clock::now()) {}
+
+  void Update(uint64_t done, uint64_t total) {
+    if (!shown_) return;
+    auto now = Clock::now();
+    if (done != total && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    constexpr int kWidth = 30;
+    int filled = total == 0 ? kWidth : static_cast<int>(kWidth * done / total);
+    std::fprintf(stderr, "\r[%s%s] %llu/%llu %.1f docs/s ", std::string(filled, '#').c_str(),
+                 std::string(kWidth - filled, '-').c_str(), static_cast<unsigned long long>(done),
+                 static_cast<unsigned long long>(total), done / Elapsed());
+    if (done == total) std::fputc('\n', stderr);
+  }
+  double Elapsed() const {
+    return std::max(1e-3, std::chrono::duration<double>(Clock::now() - start_).count());
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool shown_;
+  Clock::time_point start_;
+  Clock::time_point last_{};
+};
+
+void LogFailure(const std::string& location, uint32_t code) {
+  // A document without text (binary data) is skipped without a word.
+  if (code == platform::ERROR_BAD_FORMAT) return;
+  std::fprintf(stderr, "%s: cannot read %s: error %u\n", kProgram, location.c_str(), code);
+  char stamp[64];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%d-%b-%Y %H:%M.%S", &local);
+  WriteToLog("%s, %s, line %d,\t", stamp, "zeruzovoru", __LINE__);
+  WriteToLog("cannot read %s: error %u", location.c_str(), code);
+  WriteToLog("\n");
+}
+
+bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, bool quiet) {
+  Progress progress(!quiet && isatty(STDERR_FILENO));
+  zeruzovoru::RunOptions options;
+  options.stop = &g_stop;
+  options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
+  options.failure = LogFailure;
+  auto stats = zeruzovoru::IndexAgents(agents, writer, options);
+  if (!stats.ok()) {
+    std::fprintf(stderr, "%s: indexing failed: %s\n", kProgram, stats.status().message().c_str());
+    return false;
+  }
+  const zeruzovoru::RunStats& s = stats.value();
+  std::printf("%s: %llu documents: %llu read, %llu unchanged, %llu removed, %llu failed in %.1f s%s\n",
+              kProgram, static_cast<unsigned long long>(s.listed), static_cast<unsigned long long>(s.read),
+              static_cast<unsigned long long>(s.unchanged), static_cast<unsigned long long>(s.removed),
+              static_cast<unsigned long long>(s.failed), progress.Elapsed(),
+              s.interrupted ? " (interrupted)" : "");
+  std::fflush(stdout);
+  return true;
+}
+
+int Main(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"watch", no_argument, nullptr, 'w'},   {"index", required_argument, nullptr, 'i'},
+      {"quiet", no_argument, nullptr, 'q'},   {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
+  };
+  bool watch = false, quiet = false;
+  std::string index;
+  for (int c; (c = getopt_long(argc, argv, "wi:qhV", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'w': watch = true; break;
+      case 'i': index = optarg; break;
+      case 'q': quiet = true; break;
+      case 'h': Usage(stdout); return 0;
+      case 'V': std::printf("%s 1.0\n", kProgram); return 0;
+      default: Usage(stderr); return 2;
+    }
+  }
+  if (optind != argc) {
+    Usage(stderr);
+    return 2;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  IndexerWindow window;
+  if (index.empty()) index = trvidx::IndexDirectory();
+  auto writer = trvidx::IndexWriter::Open(index);
+  if (!writer.ok()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, writer.status().message().c_str());
+    return 1;
+  }
+  CAgent agents;
+  agents.Load();
+  if (!RunOnce(agents, writer.value(), quiet)) return 1;
+  if (!watch) return g_stop.load() ? 1 : 0;
+
+  zeruzovoru::Watcher watcher;
+  if (platform::Status s = watcher.WatchRoots(agents); !s.ok()) {
+    std::fprintf(stderr, "%s: cannot watch: %s\n", kProgram, s.message().c_str());
+    return 1;
+  }
+  while (watcher.WaitForChange(g_stop, 500)) {
+    if (!RunOnce(agents, writer.value(), true)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  return Main(argc, argv);
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+  return 1;
+}

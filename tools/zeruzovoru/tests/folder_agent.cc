@@ -1,0 +1,127 @@
+// A small agent over the folder $ZERUZOVORU_TEST_FOLDER for the indexer's
+// tests: every regular file is a document (its first line the title), a
+// file ending in ".bad" cannot be read, and each document read is counted
+// by a line appended to $ZERUZOVORU_TEST_READS.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "trvcmn/agent.h"
+
+namespace {
+
+struct Listing {
+  std::vector<std::string> paths;
+  size_t next = 0;
+  OBJECT_HANDLE* handle = nullptr;
+  std::string location;
+};
+
+struct Document {
+  AGENT_DOCUMENT record;
+  std::string title, location, text;
+};
+
+std::string Folder() {
+  const char* folder = std::getenv("ZERUZOVORU_TEST_FOLDER");
+  return folder ? folder : "";
+}
+
+int64_t Modified(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+OBJECT_HANDLE* NewHandle(const std::string& path) {
+  auto* h = static_cast<OBJECT_HANDLE*>(::operator new(sizeof(OBJECT_HANDLE) + path.size()));
+  h->length = static_cast<uint32_t>(path.size());
+  std::memcpy(h->data, path.data(), path.size());
+  return h;
+}
+
+int EnumBegin(const char*, AGENT_COOKIE* enumeration) {
+  auto* listing = new Listing;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder(), ec))
+    if (entry.is_regular_file()) listing->paths.push_back(entry.path().string());
+  *enumeration = reinterpret_cast<AGENT_COOKIE>(listing);
+  return 0;
+}
+
+int EnumNext(AGENT_COOKIE enumeration, AGENT_DOC_ENTRY* entry) {
+  auto* listing = reinterpret_cast<Listing*>(enumeration);
+  ::operator delete(listing->handle);
+  listing->handle = nullptr;
+  if (listing->next == listing->paths.size()) return 259;
+  listing->location = listing->paths[listing->next++];
+  listing->handle = NewHandle(listing->location);
+  entry->handle = listing->handle;
+  entry->modified = Modified(listing->location);
+  entry->size = 0;
+  entry->location = listing->location.c_str();
+  return 0;
+}
+
+int EnumEnd(AGENT_COOKIE enumeration) {
+  auto* listing = reinterpret_cast<Listing*>(enumeration);
+  if (listing != nullptr) ::operator delete(listing->handle);
+  delete listing;
+  return 0;
+}
+
+int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** out) {
+  std::string path(reinterpret_cast<const char*>(handle->data), handle->length);
+  if (const char* reads = std::getenv("ZERUZOVORU_TEST_READS")) std::ofstream(reads, std::ios::app) << path << "\n";
+  std::ifstream in(path);
+  if (!in) return 2;
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bad") == 0) return 30;
+  auto* d = new Document;
+  std::stringstream text;
+  text << in.rdbuf();
+  d->text = text.str();
+  d->title = d->text.substr(0, d->text.find('\n'));
+  d->location = path;
+  d->record = AGENT_DOCUMENT{d->title.c_str(), "", "", d->location.c_str(), "txt",
+                             Modified(path), Modified(path), d->text.data(), d->text.size()};
+  *out = &d->record;
+  return 0;
+}
+
+void FreeDocument(AGENT_DOCUMENT* document) { delete reinterpret_cast<Document*>(document); }
+
+int GetRootLocation(const char*, char* buffer, unsigned long size, unsigned long* needed) {
+  std::string folder = Folder();
+  *needed = folder.size() + 1;
+  if (size < *needed) return 122;
+  std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+  return 0;
+}
+
+int GetFieldNames(char**, unsigned long, unsigned long* needed, unsigned long* count) {
+  *needed = 0;
+  *count = 0;
+  return 0;
+}
+int GetDebug() { return 0; }
+void SetDebug(int) {}
+int DeInit() { return 0; }
+
+AGENT_VECTORS kVectors = {EnumBegin, EnumNext, EnumEnd, {}, GetDocument, FreeDocument, nullptr,
+                          GetRootLocation, {}, GetFieldNames, GetDebug, SetDebug, DeInit};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int initAgent(const char*, AGENT_LOG_FN, const char*,
+                                                                AGENT_VECTORS** vectors, const char** name) {
+  *vectors = &kVectors;
+  *name = "Test folder";
+  return 0;
+}
