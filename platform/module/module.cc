@@ -99,7 +99,13 @@ HMODULE LoadLibrary(std::string_view name) {
   }
   std::lock_guard lock(TableMutex());
   Module*& module = Table()[dl];
-  if (!module) module = new Module{dl, 0};
+  if (module) {
+    // Our first dlopen keeps the library loaded; the loader's count stays at
+    // one per listed module, so the last FreeLibrary really unloads it.
+    dlclose(dl);
+  } else {
+    module = new Module{dl, 0};
+  }
   ++module->references;
   return module;
 }
@@ -141,9 +147,7 @@ bool FreeLibrary(HMODULE module) {
       delete module;
     }
   }
-  // The loader keeps its own count: one dlclose for each dlopen made.
-  void* dl = to_close;
-  if (dl && dlclose(dl) != 0) {
+  if (to_close && dlclose(to_close) != 0) {
     const char* e = dlerror();
     Fail(ERROR_INVALID_HANDLE, e ? e : "dlclose failed");
     return false;

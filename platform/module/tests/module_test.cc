@@ -1,5 +1,6 @@
 #include "platform/module.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,6 +76,10 @@ TEST(Module, SecondLoadAddsAReference) {
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(platform::GetProcAddress(second, "TestLibAnswer"), reinterpret_cast<void*>(answer));
   EXPECT_TRUE(platform::FreeLibrary(second));
+  // The last reference gone, the loader has really unloaded it (a second
+  // load once left an extra loader reference behind).
+  std::string path = ProgramDir() + "module_test_lib.so";
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
   platform::SetLastError(0);
   EXPECT_FALSE(platform::FreeLibrary(second));
   EXPECT_EQ(platform::GetLastError(), platform::ERROR_INVALID_HANDLE);
