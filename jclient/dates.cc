@@ -24,12 +24,27 @@ bool NormaliseDate(std::string* date) {
   return true;
 }
 
+namespace {
+
+// Building a format costs far more than using it; a page writes up to 200
+// dates, so each thread keeps the one of the locale it last used.
+icu::DateFormat* DateTimeFormat() {
+  thread_local std::string locale_name;
+  thread_local std::unique_ptr<icu::DateFormat> format;
+  std::string wanted = platform::UserDateLocale();
+  if (!format || wanted != locale_name) {
+    format.reset(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kShort, icu::DateFormat::kMedium, icu::Locale(wanted.c_str())));
+    locale_name = wanted;
+  }
+  return format.get();
+}
+
+}  // namespace
+
 std::string RecordDateText(int32_t seconds) {
-  icu::Locale locale(platform::UserDateLocale().c_str());
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kShort, icu::DateFormat::kMedium,
-                                              locale));
-  if (!format) return {};
+  icu::DateFormat* format = DateTimeFormat();
+  if (format == nullptr) return {};
   icu::UnicodeString text;
   format->format(static_cast<UDate>(seconds) * 1000.0, text);
   std::string utf8;

@@ -26,6 +26,13 @@ int main(int argc, char** argv) {
     std::string d = dir;
     std::filesystem::create_directory(d + "/run");
     setenv(kPrivateVar, dir, 1);
+    // The built programs and libraries: bin/, where test programs live
+    // (or bin/fake_engine/ below it).
+    if (getenv("TREVALO_TEST_BIN") == nullptr) {
+      std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+      if (bin.filename() == "fake_engine") bin = bin.parent_path();
+      setenv("TREVALO_TEST_BIN", bin.c_str(), 1);
+    }
     setenv("TREVALO_REGISTRY", (d + "/registry.db").c_str(), 1);
     setenv("TREVALO_RUNTIME_DIR", (d + "/run").c_str(), 1);
     setenv("TMPDIR", dir, 1);
