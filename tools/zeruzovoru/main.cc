@@ -56,7 +56,7 @@ class IndexerWindow {
     while (!ready_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~IndexerWindow() {
-    platform::PostThreadMessage(thread_id_.load(), platform::WM_QUIT, 0, 0);
+    quit_.store(true);
     thread_.join();
   }
   IndexerWindow(const IndexerWindow&) = delete;
@@ -65,7 +65,6 @@ class IndexerWindow {
  private:
   void Run() {
     platform::EnsureMessageQueue();
-    thread_id_.store(platform::GetCurrentThreadId());
     platform::HWND window = platform::CreateWindow(
         kCaption, [](platform::HWND w, platform::UINT m, platform::WPARAM wp, platform::LPARAM lp) {
           // Closing the window asks the indexer to stop.
@@ -77,14 +76,18 @@ class IndexerWindow {
         });
     if (window == nullptr) std::fprintf(stderr, "%s: cannot create the indexer window\n", kProgram);
     ready_.store(true);
+    // Polled rather than woken by a posted quit, so that ending never
+    // depends on a message reaching this thread.
     platform::MSG msg;
-    while (platform::GetMessage(&msg, nullptr) > 0 && msg.message != platform::WM_QUIT)
-      platform::DispatchMessage(&msg);
+    while (!quit_.load()) {
+      while (platform::PeekMessage(&msg, nullptr, platform::PM_REMOVE)) platform::DispatchMessage(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (window != nullptr) platform::DestroyWindow(window);
   }
 
   std::thread thread_;
-  std::atomic<uint32_t> thread_id_{0};
+  std::atomic<bool> quit_{false};
   std::atomic<bool> ready_{false};
 };
 
