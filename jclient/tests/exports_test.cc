@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "fake_engine.h"
+#include "platform/ui_types.h"
+#include "platform/window.h"
 #include "trvcmn/config.h"
 #include "trvjclient/trvjclient.h"
 
@@ -490,6 +492,20 @@ TEST_F(Exports, AgentNamesOfTheEnabledAgents) {
   }
   jclientInit();
   EXPECT_EQ(Take(getAgentNames()), "name=Test Agent\nid=5\nname=Test Agent\nid=7\n");
+}
+
+TEST_F(Exports, ShowIndexerRestoresTheIndexerWindow) {
+  platform::HWND indexer = platform::CreateWindow("Trevalo Search Lindor 97 Indexer", {});
+  ASSERT_NE(indexer, nullptr);
+  platform::HWND other = platform::CreateWindow("Something else", {});
+  platform::ShowWindow(indexer, platform::SW_MINIMIZE);
+  platform::SetForegroundWindow(other);
+  ASSERT_TRUE(platform::IsIconic(indexer));
+  showIndexer();
+  EXPECT_FALSE(platform::IsIconic(indexer));
+  EXPECT_EQ(platform::GetForegroundWindow(), indexer);
+  platform::DestroyWindow(other);
+  platform::DestroyWindow(indexer);
 }
 
 TEST(Lifecycle, CallsOutsideInitAnswerAnError) {

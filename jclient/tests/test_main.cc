@@ -4,6 +4,7 @@
 // running side by side never share a store.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string d = dir;
-    std::filesystem::create_directory(d + "/run");
+    // The runtime folder must be private to the user (mode 0700).
+    mkdir((d + "/run").c_str(), 0700);
     setenv(kPrivateVar, dir, 1);
     // The built programs and libraries: bin/, where test programs live
     // (or bin/fake_engine/ below it).
