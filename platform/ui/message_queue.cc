@@ -113,7 +113,8 @@ int Queue::Take(MSG* msg, HWND filter, bool wait, bool remove) {
       if (filter && it->hwnd != filter) continue;
       *msg = *it;
       if (remove) posted_.erase(it);
-      return 1;
+      // A quit message ends a loop however it arrived, posted included.
+      return msg->message == WM_QUIT ? 0 : 1;
     }
     if (quit_) {
       *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quit_code_), 0};

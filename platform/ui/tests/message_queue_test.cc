@@ -50,6 +50,23 @@ TEST(MessageQueue, LoopEndsWithQuit) {
   EXPECT_FALSE(PeekMessage(&msg, nullptr, PM_REMOVE));  // the quit was taken
 }
 
+// Another thread stops a loop by posting it a quit message (a posted quit
+// was once handed out as an ordinary message, so the loop never ended).
+TEST(MessageQueue, PostedQuitEndsTheLoop) {
+  std::promise<uint32_t> id;
+  int last = -1;
+  std::thread loop([&] {
+    EnsureMessageQueue();
+    id.set_value(GetCurrentThreadId());
+    MSG msg;
+    while ((last = GetMessage(&msg, nullptr)) > 0) {
+    }
+  });
+  EXPECT_TRUE(PostThreadMessage(id.get_future().get(), WM_QUIT, 0, 0));
+  loop.join();
+  EXPECT_EQ(last, 0);
+}
+
 TEST(MessageQueue, LoopOnAnotherThreadWaitsForPosts) {
   std::promise<uint32_t> id;
   std::vector<Seen> seen;
