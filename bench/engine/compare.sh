@@ -39,9 +39,9 @@ measure() {
 export TREVALO_REGISTRY=$work/registry.db XDG_RUNTIME_DIR=$work
 agent=$bin/trvfiles.so
 [[ -e $agent ]] || { echo "compare: $agent not built" >&2; exit 1; }
-"$bin/trvreg" set 'SOFTWARE\Korvane\Trevalo Search\Corvisk\1.0' IndexDirectory --sz "$work/trvidx" >/dev/null
-"$bin/trvreg" set 'SOFTWARE\Korvane\Trevalo Search\Corvisk\1.0' LoggingDirectory --sz "$work" >/dev/null
-key='SOFTWARE\Korvane\Trevalo Search\Corvisk\1.0\Agents\Docs'
+"$bin/trvreg" set 'HKCU\SOFTWARE\Korvane\Trevalo Search\Corvisk\1.0' IndexDirectory --sz "$work/trvidx" >/dev/null
+"$bin/trvreg" set 'HKCU\SOFTWARE\Korvane\Trevalo Search\Corvisk\1.0' LoggingDirectory --sz "$work" >/dev/null
+key='HKCU\SOFTWARE\Korvane\Trevalo Search\Corvisk\1.0\Agents\Docs'
 "$bin/trvreg" set "$key" DLL --sz "$agent" >/dev/null
 "$bin/trvreg" set "$key" Name --sz "Documents" >/dev/null
 "$bin/trvreg" set "$key" Type --dword 0 >/dev/null
