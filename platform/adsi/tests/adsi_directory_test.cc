@@ -251,8 +251,8 @@ TEST_F(AdsiDirectory, PendingChangesInTheCache) {
     ScopedVariant value;
     ASSERT_EQ(user->Get(u"loginShell", value.get()), S_OK);
     EXPECT_EQ(BstrToUtf8(value->bstrVal), "/bin/sh");
-    EXPECT_EQ(user->Get(u"gecos", value.get()), E_ADS_PROPERTY_NOT_FOUND);
-    ASSERT_EQ(user->Get(u"uidNumber", value.get()), S_OK);  // untouched values stay readable
+    EXPECT_EQ(user->Get(u"gecos", value.reset()), E_ADS_PROPERTY_NOT_FOUND);
+    ASSERT_EQ(user->Get(u"uidNumber", value.reset()), S_OK);  // untouched values stay readable
     EXPECT_EQ(value->lVal, 10001);
   }
   // Another binding still sees the stored values until SetInfo.
@@ -262,9 +262,9 @@ TEST_F(AdsiDirectory, PendingChangesInTheCache) {
   EXPECT_EQ(BstrToUtf8(stored->bstrVal), "/bin/bash");
   ASSERT_EQ(user->SetInfo(), S_OK);
   ASSERT_EQ(other->GetInfo(), S_OK);
-  ASSERT_EQ(other->Get(u"loginShell", stored.get()), S_OK);
+  ASSERT_EQ(other->Get(u"loginShell", stored.reset()), S_OK);
   EXPECT_EQ(BstrToUtf8(stored->bstrVal), "/bin/sh");
-  EXPECT_EQ(other->Get(u"gecos", stored.get()), E_ADS_PROPERTY_NOT_FOUND);
+  EXPECT_EQ(other->Get(u"gecos", stored.reset()), E_ADS_PROPERTY_NOT_FOUND);
   // Bad requests leave nothing pending.
   EXPECT_EQ(user->PutEx(7, u"gecos", *shell.get()), E_ADS_BAD_PARAMETER);
   EXPECT_EQ(user->Put(u"", *shell.get()), E_ADS_BAD_PARAMETER);

@@ -124,6 +124,12 @@ class ScopedVariant final {
   ScopedVariant& operator=(const ScopedVariant&) = delete;
   VARIANT* get() { return &value_; }
   const VARIANT* get() const { return &value_; }
+  // Clears the value and hands it out to be filled again: output arguments
+  // overwrite what they are given without clearing it.
+  VARIANT* reset() {
+    VariantClear(&value_);
+    return &value_;
+  }
   VARIANT* operator->() { return &value_; }
   const VARIANT* operator->() const { return &value_; }
 
