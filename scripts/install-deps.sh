@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libxapian-dev libicu-dev libldap-dev
+  libsqlite3-dev libxapian-dev libicu-dev libldap-dev zlib1g-dev
   slapd ldap-utils
   poppler-utils unzip
 )

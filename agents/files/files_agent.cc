@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -206,10 +207,42 @@ int RunExtractor(const std::vector<std::string>& argv, const std::string& path, 
   return 0;
 }
 
+// Reads up to limit bytes of a gzip-compressed file's contents. A damaged
+// stream is ERROR_BAD_FORMAT, as binary data is.
+int ReadCompressed(const std::string& path, size_t limit, std::string* out) {
+  out->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ErrnoCode(errno);
+  gzFile file = gzdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return static_cast<int>(platform::ERROR_NOT_ENOUGH_MEMORY);
+  }
+  char buffer[65536];
+  int rc = 0;
+  while (out->size() < limit) {
+    const int n = gzread(file, buffer, static_cast<unsigned>(std::min(sizeof buffer, limit - out->size())));
+    if (n < 0) {
+      rc = static_cast<int>(ERROR_BAD_FORMAT);
+      break;
+    }
+    if (n == 0) break;
+    out->append(buffer, static_cast<size_t>(n));
+  }
+  gzclose(file);
+  return rc;
+}
+
 // The text and properties of one file, in UTF-8 (or the file's own 8-bit
 // text). 0, ERROR_BAD_FORMAT for binary data, or a file error.
 int ExtractFile(const std::string& path, const std::string& extension, Extracted* out) {
-  const Kind kind = KindOfExtension(extension);
+  // A compressed document (Debian keeps most of /usr/share/doc so) is read
+  // by the kind of the name inside: notes.rst.gz is reStructuredText.
+  const bool compressed = extension == "gz";
+  const Kind kind =
+      KindOfExtension(compressed ? ExtensionOf(path.substr(0, path.size() - 3)) : extension);
+  if (compressed && (kind == Kind::kPdf || kind == Kind::kOffice))
+    return static_cast<int>(ERROR_BAD_FORMAT);
   if (kind == Kind::kPdf) {
     std::string html;
     // -htmlmeta wraps the text in HTML with the title and author as meta
@@ -247,11 +280,16 @@ int ExtractFile(const std::string& path, const std::string& extension, Extracted
       ExtractOfficeMeta(meta, out);
     return 0;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return ErrnoCode(errno);
   std::string bytes;
-  const int rc = ReadAll(fd, kMaxTextBytes, &bytes);
-  ::close(fd);
+  int rc;
+  if (compressed) {
+    rc = ReadCompressed(path, kMaxTextBytes, &bytes);
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return ErrnoCode(errno);
+    rc = ReadAll(fd, kMaxTextBytes, &bytes);
+    ::close(fd);
+  }
   if (rc != 0) return rc;
   if (LooksBinary(bytes)) return static_cast<int>(ERROR_BAD_FORMAT);
   switch (kind) {

@@ -2,6 +2,7 @@
 // in a temporary folder registered as its root.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +211,49 @@ TEST_F(FilesAgentTest, ListsDocumentsAndReadsTheirProperties) {
   EXPECT_EQ(v_->GetRootLocation(root_key_.c_str(), location, sizeof location, &needed), 0);
   EXPECT_EQ(std::string(location), (dir_ / "docs").string());
   EXPECT_EQ(v_->GetRootLocation(root_key_.c_str(), location, 3, &needed), 122);
+}
+
+// Compressed documents are read by the kind of the name inside; damaged or
+// binary contents are skipped like any binary file.
+TEST_F(FilesAgentTest, ReadsCompressedDocuments) {
+  auto write_gz = [&](const std::string& relative, const std::string& content) {
+    const std::string path = (dir_ / "docs" / relative).string();
+    gzFile f = gzopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(gzwrite(f, content.data(), static_cast<unsigned>(content.size())), static_cast<int>(content.size()));
+    gzclose(f);
+  };
+  write_gz("guide.rst.gz", "=====\nGuide\n=====\n\nCompressed body.\n");
+  write_gz("changelog.Debian.gz", "pkg (1.0) unstable; urgency=low\n");
+  write_gz("image.png.gz", std::string("\x89PNG\0\0\0\x0d", 8));
+  write_gz("report.pdf.gz", "%PDF-1.4 not read compressed");
+  Write("damaged.txt.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03garbage", 18));
+
+  struct Case {
+    const char* file;
+    int result;
+    const char* title;  // when read
+    const char* text;   // a part of the text, when read
+  };
+  const Case kCases[] = {
+      {"guide.rst.gz", 0, "Guide", "Compressed body."},
+      {"changelog.Debian.gz", 0, "changelog.Debian.gz", "urgency=low"},
+      {"image.png.gz", 11, nullptr, nullptr},        // ERROR_BAD_FORMAT
+      {"report.pdf.gz", 11, nullptr, nullptr},
+      {"damaged.txt.gz", 11, nullptr, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    OBJECT_HANDLE* h = HandleOf((dir_ / "docs" / c.file).string());
+    AGENT_DOCUMENT* doc = nullptr;
+    EXPECT_EQ(v_->GetDocument(h, &doc), c.result);
+    if (doc) {
+      EXPECT_STREQ(doc->title, c.title);
+      EXPECT_NE(std::string(doc->text, doc->textLength).find(c.text), std::string::npos);
+      v_->FreeDocument(doc);
+    }
+    FreeObjectHandle(h);
+  }
 }
 
 TEST_F(FilesAgentTest, ExtractsPdfThroughPdftotext) {
