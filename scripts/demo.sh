@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# About 6,500 readable documents (reStructuredText sources and their HTML pages).
+# About 15,000 readable documents: the kernel documentation's compressed
+# reStructuredText and text sources, and their HTML pages.
 collection_packages=(linux-doc-6.1)
 collection_folders=(/usr/share/doc/linux-doc-6.1)
 
