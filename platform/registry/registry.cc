@@ -195,6 +195,23 @@ uint32_t NoThrow(F&& f) {
   }
 }
 
+// Runs body(store, row) in one transaction on the key behind an open handle,
+// once the key is found still there and the handle holds the right.
+template <typename F>
+uint32_t OnKey(HKEY key, Store::Mode mode, uint32_t right, F&& body) {
+  return NoThrow([&] {
+    Target target;
+    if (uint32_t code = Resolve(key, &target); code != ERROR_SUCCESS) return code;
+    Store& store = *target.store;
+    return store.Run(mode, [&] {
+      KeyRow row;
+      if (uint32_t code = LoadKey(store, target.id, &row); code != ERROR_SUCCESS) return code;
+      if (uint32_t code = Need(target, row, right); code != ERROR_SUCCESS) return code;
+      return body(store, row);
+    });
+  });
+}
+
 constexpr const char* kSubtree =
     "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
     "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
@@ -339,24 +356,16 @@ uint32_t RegDeleteTree(HKEY parent, const std::string& subkey) {
 uint32_t RegQueryValue(HKEY key, const std::string& name, uint32_t* type, uint8_t* data,
                        uint32_t* size) {
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
-  return NoThrow([&] {
-    Target target;
-    if (uint32_t code = Resolve(key, &target); code != ERROR_SUCCESS) return code;
-    Store& store = *target.store;
-    return store.Run(Store::Mode::kRead, [&] {
-      KeyRow row;
-      if (uint32_t code = LoadKey(store, target.id, &row); code != ERROR_SUCCESS) return code;
-      if (uint32_t code = Need(target, row, KEY_QUERY_VALUE); code != ERROR_SUCCESS) return code;
-      Statement st = store.Prepare("SELECT type, data FROM \"values\" WHERE key = ? AND name = ?");
-      st.Bind(1, row.id);
-      st.Bind(2, name);
-      int rc = st.Step();
-      if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-      if (rc != SQLITE_ROW) return st.Error(rc);
-      if (type != nullptr) *type = static_cast<uint32_t>(st.Int(0));
-      const uint8_t* bytes = st.Blob(1);
-      return CopyData(bytes, st.Size(1), data, size);
-    });
+  return OnKey(key, Store::Mode::kRead, KEY_QUERY_VALUE, [&](Store& store, const KeyRow& row) {
+    Statement st = store.Prepare("SELECT type, data FROM \"values\" WHERE key = ? AND name = ?");
+    st.Bind(1, row.id);
+    st.Bind(2, name);
+    int rc = st.Step();
+    if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return st.Error(rc);
+    if (type != nullptr) *type = static_cast<uint32_t>(st.Int(0));
+    const uint8_t* bytes = st.Blob(1);
+    return CopyData(bytes, st.Size(1), data, size);
   });
 }
 
@@ -364,103 +373,69 @@ uint32_t RegSetValue(HKEY key, const std::string& name, uint32_t type, const uin
                      uint32_t size) {
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
   if (name.find('\0') != std::string::npos) return ERROR_INVALID_PARAMETER;
-  return NoThrow([&] {
-    Target target;
-    if (uint32_t code = Resolve(key, &target); code != ERROR_SUCCESS) return code;
-    Store& store = *target.store;
-    return store.Run(Store::Mode::kWrite, [&] {
-      KeyRow row;
-      if (uint32_t code = LoadKey(store, target.id, &row); code != ERROR_SUCCESS) return code;
-      if (uint32_t code = Need(target, row, KEY_SET_VALUE); code != ERROR_SUCCESS) return code;
-      // A replaced value keeps its name's case and its place in the order.
-      Statement st = store.Prepare(
-          "INSERT INTO \"values\" (key, name, type, data, seq) VALUES (?1, ?2, ?3, ?4, "
-          "(SELECT coalesce(max(seq), 0) + 1 FROM \"values\" WHERE key = ?1)) "
-          "ON CONFLICT (key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-      st.Bind(1, row.id);
-      st.Bind(2, name);
-      st.Bind(3, static_cast<int64_t>(type));
-      st.BindBlob(4, data, size);
-      return st.Exec();
-    });
+  return OnKey(key, Store::Mode::kWrite, KEY_SET_VALUE, [&](Store& store, const KeyRow& row) {
+    // A replaced value keeps its name's case and its place in the order.
+    Statement st = store.Prepare(
+        "INSERT INTO \"values\" (key, name, type, data, seq) VALUES (?1, ?2, ?3, ?4, "
+        "(SELECT coalesce(max(seq), 0) + 1 FROM \"values\" WHERE key = ?1)) "
+        "ON CONFLICT (key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+    st.Bind(1, row.id);
+    st.Bind(2, name);
+    st.Bind(3, static_cast<int64_t>(type));
+    st.BindBlob(4, data, size);
+    return st.Exec();
   });
 }
 
 uint32_t RegDeleteValue(HKEY key, const std::string& name) {
-  return NoThrow([&] {
-    Target target;
-    if (uint32_t code = Resolve(key, &target); code != ERROR_SUCCESS) return code;
-    Store& store = *target.store;
-    return store.Run(Store::Mode::kWrite, [&] {
-      KeyRow row;
-      if (uint32_t code = LoadKey(store, target.id, &row); code != ERROR_SUCCESS) return code;
-      if (uint32_t code = Need(target, row, KEY_SET_VALUE); code != ERROR_SUCCESS) return code;
-      Statement st = store.Prepare("DELETE FROM \"values\" WHERE key = ? AND name = ?");
-      st.Bind(1, row.id);
-      st.Bind(2, name);
-      if (uint32_t code = st.Exec(); code != ERROR_SUCCESS) return code;
-      return st.Changes() == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
-    });
+  return OnKey(key, Store::Mode::kWrite, KEY_SET_VALUE, [&](Store& store, const KeyRow& row) {
+    Statement st = store.Prepare("DELETE FROM \"values\" WHERE key = ? AND name = ?");
+    st.Bind(1, row.id);
+    st.Bind(2, name);
+    if (uint32_t code = st.Exec(); code != ERROR_SUCCESS) return code;
+    return st.Changes() == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
   });
 }
 
 uint32_t RegEnumKey(HKEY key, uint32_t index, char* name, uint32_t* name_size) {
   if (name == nullptr || name_size == nullptr) return ERROR_INVALID_PARAMETER;
-  return NoThrow([&] {
-    Target target;
-    if (uint32_t code = Resolve(key, &target); code != ERROR_SUCCESS) return code;
-    Store& store = *target.store;
-    return store.Run(Store::Mode::kRead, [&] {
-      KeyRow row;
-      if (uint32_t code = LoadKey(store, target.id, &row); code != ERROR_SUCCESS) return code;
-      if (uint32_t code = Need(target, row, KEY_ENUMERATE_SUB_KEYS); code != ERROR_SUCCESS) {
-        return code;
-      }
-      Statement st = store.Prepare(
-          "SELECT name FROM keys WHERE parent = ? ORDER BY name COLLATE ASCII_UPPER LIMIT 1 "
-          "OFFSET ?");
-      st.Bind(1, row.id);
-      st.Bind(2, static_cast<int64_t>(index));
-      int rc = st.Step();
-      if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-      if (rc != SQLITE_ROW) return st.Error(rc);
-      std::string found = st.Text(0);
-      uint32_t length = found.size();
-      if (length + 1 > *name_size) {
-        *name_size = length + 1;
-        return ERROR_MORE_DATA;
-      }
-      std::memcpy(name, found.data(), length);
-      name[length] = '\0';
-      *name_size = length;
-      return ERROR_SUCCESS;
-    });
+  return OnKey(key, Store::Mode::kRead, KEY_ENUMERATE_SUB_KEYS, [&](Store& store, const KeyRow& row) {
+    Statement st = store.Prepare(
+        "SELECT name FROM keys WHERE parent = ? ORDER BY name COLLATE ASCII_UPPER LIMIT 1 "
+        "OFFSET ?");
+    st.Bind(1, row.id);
+    st.Bind(2, static_cast<int64_t>(index));
+    int rc = st.Step();
+    if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW) return st.Error(rc);
+    std::string found = st.Text(0);
+    uint32_t length = found.size();
+    if (length + 1 > *name_size) {
+      *name_size = length + 1;
+      return ERROR_MORE_DATA;
+    }
+    std::memcpy(name, found.data(), length);
+    name[length] = '\0';
+    *name_size = length;
+    return ERROR_SUCCESS;
   });
 }
 
 uint32_t RegEnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* type,
                       uint8_t* data, uint32_t* size) {
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
-  return NoThrow([&] {
-    Target target;
-    if (uint32_t code = Resolve(key, &target); code != ERROR_SUCCESS) return code;
-    Store& store = *target.store;
-    return store.Run(Store::Mode::kRead, [&] {
-      KeyRow row;
-      if (uint32_t code = LoadKey(store, target.id, &row); code != ERROR_SUCCESS) return code;
-      if (uint32_t code = Need(target, row, KEY_QUERY_VALUE); code != ERROR_SUCCESS) return code;
-      Statement st = store.Prepare(
-          "SELECT name, type, data FROM \"values\" WHERE key = ? ORDER BY seq LIMIT 1 OFFSET ?");
-      st.Bind(1, row.id);
-      st.Bind(2, static_cast<int64_t>(index));
-      int rc = st.Step();
-      if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-      if (rc != SQLITE_ROW) return st.Error(rc);
-      if (name != nullptr) *name = st.Text(0);
-      if (type != nullptr) *type = static_cast<uint32_t>(st.Int(1));
-      const uint8_t* bytes = st.Blob(2);
-      return CopyData(bytes, st.Size(2), data, size);
-    });
+  return OnKey(key, Store::Mode::kRead, KEY_QUERY_VALUE, [&](Store& store, const KeyRow& row) {
+    Statement st = store.Prepare(
+        "SELECT name, type, data FROM \"values\" WHERE key = ? ORDER BY seq LIMIT 1 OFFSET ?");
+    st.Bind(1, row.id);
+    st.Bind(2, static_cast<int64_t>(index));
+    int rc = st.Step();
+    if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW) return st.Error(rc);
+    if (name != nullptr) *name = st.Text(0);
+    if (type != nullptr) *type = static_cast<uint32_t>(st.Int(1));
+    const uint8_t* bytes = st.Blob(2);
+    return CopyData(bytes, st.Size(2), data, size);
   });
 }
 
