@@ -212,6 +212,25 @@ uint32_t OnKey(HKEY key, Store::Mode mode, uint32_t right, F&& body) {
   });
 }
 
+// Runs body(store, row, same) in one writing transaction on parent\subkey,
+// found by walking down from parent; same tells that subkey was empty, so the
+// key is parent's own.
+template <typename F>
+uint32_t OnSubkey(HKEY parent, const std::string& subkey, F&& body) {
+  return NoThrow([&] {
+    Target target;
+    std::vector<std::string> names;
+    if (uint32_t code = Resolve(parent, &target); code != ERROR_SUCCESS) return code;
+    if (uint32_t code = SplitPath(subkey, &names); code != ERROR_SUCCESS) return code;
+    Store& store = *target.store;
+    return store.Run(Store::Mode::kWrite, [&] {
+      KeyRow row;
+      if (uint32_t code = Walk(store, target.id, names, &row); code != ERROR_SUCCESS) return code;
+      return body(store, row, names.empty());
+    });
+  });
+}
+
 constexpr const char* kSubtree =
     "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
     "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
@@ -316,40 +335,22 @@ uint32_t RegCloseKey(HKEY key) {
 }
 
 uint32_t RegDeleteKey(HKEY parent, const std::string& subkey) {
-  return NoThrow([&] {
-    Target target;
-    std::vector<std::string> names;
-    if (uint32_t code = Resolve(parent, &target); code != ERROR_SUCCESS) return code;
-    if (uint32_t code = SplitPath(subkey, &names); code != ERROR_SUCCESS) return code;
-    Store& store = *target.store;
-    return store.Run(Store::Mode::kWrite, [&] {
-      KeyRow row;
-      if (uint32_t code = Walk(store, target.id, names, &row); code != ERROR_SUCCESS) return code;
-      if (row.hive || !row.writable) return ERROR_ACCESS_DENIED;
-      Statement children = store.Prepare("SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
-      children.Bind(1, row.id);
-      int rc = children.Step();
-      if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
-      if (rc != SQLITE_DONE) return children.Error(rc);
-      return DeleteSubtree(store, row.id, false);
-    });
+  return OnSubkey(parent, subkey, [&](Store& store, const KeyRow& row, bool) {
+    if (row.hive || !row.writable) return ERROR_ACCESS_DENIED;
+    Statement children = store.Prepare("SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+    children.Bind(1, row.id);
+    int rc = children.Step();
+    if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    if (rc != SQLITE_DONE) return children.Error(rc);
+    return DeleteSubtree(store, row.id, false);
   });
 }
 
 uint32_t RegDeleteTree(HKEY parent, const std::string& subkey) {
-  return NoThrow([&] {
-    Target target;
-    std::vector<std::string> names;
-    if (uint32_t code = Resolve(parent, &target); code != ERROR_SUCCESS) return code;
-    if (uint32_t code = SplitPath(subkey, &names); code != ERROR_SUCCESS) return code;
-    Store& store = *target.store;
-    return store.Run(Store::Mode::kWrite, [&] {
-      KeyRow row;
-      if (uint32_t code = Walk(store, target.id, names, &row); code != ERROR_SUCCESS) return code;
-      bool keep_key = names.empty();
-      if (!keep_key && row.hive) return ERROR_ACCESS_DENIED;
-      return DeleteSubtree(store, row.id, keep_key);
-    });
+  return OnSubkey(parent, subkey, [&](Store& store, const KeyRow& row, bool same) {
+    bool keep_key = same;
+    if (!keep_key && row.hive) return ERROR_ACCESS_DENIED;
+    return DeleteSubtree(store, row.id, keep_key);
   });
 }
 
@@ -455,21 +456,12 @@ uint32_t RegConnectRegistry(const std::string& machine, HKEY hive, HKEY* result)
 
 uint32_t RegSetKeyPermissions(HKEY parent, const std::string& subkey, bool readable,
                               bool writable) {
-  return NoThrow([&] {
-    Target target;
-    std::vector<std::string> names;
-    if (uint32_t code = Resolve(parent, &target); code != ERROR_SUCCESS) return code;
-    if (uint32_t code = SplitPath(subkey, &names); code != ERROR_SUCCESS) return code;
-    Store& store = *target.store;
-    return store.Run(Store::Mode::kWrite, [&] {
-      KeyRow row;
-      if (uint32_t code = Walk(store, target.id, names, &row); code != ERROR_SUCCESS) return code;
-      Statement st = store.Prepare("UPDATE keys SET readable = ?, writable = ? WHERE id = ?");
-      st.Bind(1, readable ? 1 : 0);
-      st.Bind(2, writable ? 1 : 0);
-      st.Bind(3, row.id);
-      return st.Exec();
-    });
+  return OnSubkey(parent, subkey, [&](Store& store, const KeyRow& row, bool) {
+    Statement st = store.Prepare("UPDATE keys SET readable = ?, writable = ? WHERE id = ?");
+    st.Bind(1, readable ? 1 : 0);
+    st.Bind(2, writable ? 1 : 0);
+    st.Bind(3, row.id);
+    return st.Exec();
   });
 }
 
