@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/error_codes.h"
 #include "platform/registry.h"
 #include "trvidx/index_writer.h"
 
@@ -12,20 +13,23 @@ namespace {
 
 constexpr char kConfigurationKey[] = "SOFTWARE\\Korvane\\Trevalo Search\\Corvisk\\1.0";
 constexpr char kIndexDirectoryValue[] = "IndexDirectory";
+constexpr uint32_t kFirstOffer = 4096;
 
 std::string ConfiguredDirectory() {
   platform::HKEY key = nullptr;
   if (platform::RegOpenKey(HKEY_CURRENT_USER, kConfigurationKey, platform::KEY_QUERY_VALUE, &key) != 0)
     return {};
-  std::string value;
-  uint32_t size = 0;
-  if (platform::RegQueryValue(key, kIndexDirectoryValue, nullptr, nullptr, &size) == 0 && size > 0) {
+  // Read at every search start, so sized for a path at the first attempt.
+  std::string value(kFirstOffer, '\0');
+  uint32_t size = kFirstOffer;
+  uint32_t code = platform::RegQueryValue(key, kIndexDirectoryValue, nullptr,
+                                          reinterpret_cast<uint8_t*>(value.data()), &size);
+  if (code == platform::ERROR_MORE_DATA) {
     value.resize(size);
-    if (platform::RegQueryValue(key, kIndexDirectoryValue, nullptr,
-                                reinterpret_cast<uint8_t*>(value.data()), &size) != 0)
-      size = 0;
-    value.resize(size);
+    code = platform::RegQueryValue(key, kIndexDirectoryValue, nullptr,
+                                   reinterpret_cast<uint8_t*>(value.data()), &size);
   }
+  value.resize(code == 0 ? size : 0);
   platform::RegCloseKey(key);
   // A string value usually carries its terminating NUL.
   while (!value.empty() && value.back() == '\0') value.pop_back();

@@ -1,9 +1,10 @@
 // Running a search: the filter from the query text, BM25 from the ranking
-// words, exact totals, hits fetched a window at a time.
+// words, exact totals, hits fetched a window at a time, ties newest first.
 #include "search.h"
 
 #include <algorithm>
 
+#include "match_count.h"
 #include "platform/error_codes.h"
 #include "stored_object.h"
 #include "terms.h"
@@ -11,8 +12,10 @@
 namespace trvidx {
 namespace {
 
-// Hits fetched at a time: a page of the front end, with room to spare.
-constexpr Xapian::doccount kWindow = 20;
+// The first window holds a page of the front end; reading on past a window
+// doubles the next one, up to kMaxWindow.
+constexpr Xapian::doccount kPage = 10;
+constexpr Xapian::doccount kMaxWindow = 1000;
 
 }  // namespace
 
@@ -37,31 +40,93 @@ void Search::Run() {
   std::vector<Xapian::Query> parts;
   for (const RankingWord& w : ranking_) parts.push_back(w.query);
   Xapian::Query rank(Xapian::Query::OP_OR, parts.begin(), parts.end());
-  Xapian::Query query;
   if (filter_.empty()) {
-    query = rank;
+    query_ = rank;
   } else {
     // The filter decides what matches but adds no weight; ranking words
     // only weigh.
     Xapian::Query filter(Xapian::Query::OP_SCALE_WEIGHT, filter_, 0.0);
-    query = parts.empty() ? filter : Xapian::Query(Xapian::Query::OP_AND_MAYBE, filter, rank);
+    query_ = parts.empty() ? filter : Xapian::Query(Xapian::Query::OP_AND_MAYBE, filter, rank);
   }
+  if (query_.empty()) return;
   enquire_ = std::make_unique<Xapian::Enquire>(db_);
-  enquire_->set_query(query);
+  enquire_->set_query(query_);
   enquire_->set_weighting_scheme(Xapian::BM25Weight());
-  // Hits of equal weight (all of them when no ranking word is present):
-  // newest first.
-  enquire_->set_sort_by_relevance_then_value(kDateSlot, true);
-  if (query.empty()) return;
-  window_first_ = 0;
-  window_ = enquire_->get_mset(0, kWindow, db_.get_doccount());
-  total_ = window_.get_matches_estimated();
+  Xapian::MSet first = Fill(0, kPage);
+  // The bounds meet when the matcher knows the count (a single word, or
+  // every match seen); otherwise the matches are counted.
+  total_ = first.get_matches_lower_bound() == first.get_matches_upper_bound()
+               ? first.get_matches_lower_bound()
+               : CountMatches(db_, query_);
+}
+
+Xapian::Enquire& Search::Sorted() {
+  if (!sorted_) {
+    sorted_ = std::make_unique<Xapian::Enquire>(db_);
+    sorted_->set_query(query_);
+    sorted_->set_weighting_scheme(Xapian::BM25Weight());
+    sorted_->set_sort_by_relevance_then_value(kDateSlot, true);
+  }
+  return *sorted_;
 }
 
 void Search::Fetch(Xapian::doccount index) {
-  if (index >= window_first_ && index < window_first_ + window_.size()) return;
-  window_first_ = index;
-  window_ = enquire_->get_mset(index, kWindow, db_.get_doccount());
+  if (index >= window_first_ && index - window_first_ < window_.size()) return;
+  bool reading_on = !window_.empty() && index == window_first_ + window_.size();
+  Fill(index, reading_on ? std::min(2 * static_cast<Xapian::doccount>(window_.size()), kMaxWindow) : kPage);
+}
+
+Xapian::MSet Search::Fill(Xapian::doccount first, Xapian::doccount size) {
+  window_first_ = first;
+  window_.clear();
+  if (ranking_.empty()) {
+    // Every weight is 0: the order is the date's alone.
+    Xapian::MSet sorted = Sorted().get_mset(first, size);
+    Take(sorted, 0, sorted.size());
+    return sorted;
+  }
+  // One hit either side of the window shows whether a run of equal weights
+  // crosses its edges; only then does the window depend on the dates of
+  // hits outside it.
+  Xapian::doccount before = first > 0 ? 1 : 0;
+  Xapian::MSet matches = enquire_->get_mset(first - before, before + size + 1);
+  Xapian::doccount end = std::min(matches.size(), before + size);
+  bool cut_before = before == 1 && matches.size() > 1 && matches[0].get_weight() == matches[1].get_weight();
+  bool cut_after = end > before && end < matches.size() &&
+                   matches[end - 1].get_weight() == matches[end].get_weight();
+  if (cut_before || cut_after) {
+    Xapian::MSet sorted = Sorted().get_mset(first, size);
+    Take(sorted, 0, sorted.size());
+  } else {
+    Take(matches, before, end);
+    OrderTiesNewestFirst();
+  }
+  return matches;
+}
+
+void Search::Take(const Xapian::MSet& matches, Xapian::doccount begin, Xapian::doccount end) {
+  window_.reserve(end - begin);
+  for (Xapian::doccount i = begin; i < end; ++i) {
+    Xapian::MSetIterator hit = matches[i];
+    window_.push_back(WindowHit{*hit, hit.get_weight(), hit.get_percent()});
+  }
+}
+
+void Search::OrderTiesNewestFirst() {
+  bool ties = false;
+  for (size_t i = 1; i < window_.size() && !ties; ++i) ties = window_[i - 1].weight == window_[i].weight;
+  if (!ties) return;
+  // The same order as the sorted matcher: by weight, then by the date
+  // value's bytes, descending; documents tied on both stay in id order.
+  std::vector<std::pair<WindowHit, std::string>> keyed;
+  keyed.reserve(window_.size());
+  for (const WindowHit& hit : window_)
+    keyed.emplace_back(hit, db_.get_document(hit.id, Xapian::DOC_ASSUME_VALID).get_value(kDateSlot));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first.weight != b.first.weight) return a.first.weight > b.first.weight;
+    return a.second > b.second;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) window_[i] = keyed[i].first;
 }
 
 uint32_t Search::HitWords(IDXHITWORDSSTRUCT* words, int capacity, int* count) {
@@ -69,14 +134,11 @@ uint32_t Search::HitWords(IDXHITWORDSSTRUCT* words, int capacity, int* count) {
     *count = static_cast<int>(ranking_.size());
     return platform::ERROR_INSUFFICIENT_BUFFER;
   }
-  Xapian::Enquire counter(db_);
   for (size_t i = 0; i < ranking_.size(); ++i) {
     const RankingWord& w = ranking_[i];
     Xapian::doccount hits = 0;
-    if (w.held) {
-      counter.set_query(filter_.empty() ? w.query : Xapian::Query(Xapian::Query::OP_FILTER, w.query, filter_));
-      hits = counter.get_mset(0, 0, db_.get_doccount()).get_matches_estimated();
-    }
+    if (w.held)
+      hits = CountMatches(db_, filter_.empty() ? w.query : Xapian::Query(Xapian::Query::OP_FILTER, w.query, filter_));
     words[i].hits = static_cast<int32_t>(std::min<Xapian::doccount>(hits, INT32_MAX));
     words[i].reserved = 0;
     words[i].status = w.held ? 0 : 1;
@@ -94,7 +156,7 @@ uint32_t Search::Record(unsigned long index, PTVSEARCHRESULT* buffer, unsigned l
     // The writer has moved on by more than one commit since this search
     // began, and the old view is gone: continue on the newest one.
     db_.reopen();
-    window_ = Xapian::MSet();
+    window_.clear();
     return RecordFromView(index, buffer, size, needed);
   }
 }
@@ -104,8 +166,11 @@ uint32_t Search::RecordFromView(unsigned long index, PTVSEARCHRESULT* buffer, un
   pending_.reset();
   if (index >= total_) return platform::ERROR_NO_MORE_ITEMS;
   Fetch(static_cast<Xapian::doccount>(index));
-  Xapian::MSetIterator hit = window_[static_cast<Xapian::doccount>(index) - window_first_];
-  std::optional<StoredObject> object = DecodeStoredObject(hit.get_document().get_data());
+  // A view brought up to date may hold fewer hits than the search began with.
+  if (index - window_first_ >= window_.size()) return platform::ERROR_NO_MORE_ITEMS;
+  const WindowHit& hit = window_[index - window_first_];
+  std::optional<StoredObject> object =
+      DecodeStoredObject(db_.get_document(hit.id, Xapian::DOC_ASSUME_VALID).get_data());
   if (!object) return platform::ERROR_INTERNAL_DB_CORRUPTION;
   size_t need = RecordSize(*object);
   *needed = need;
@@ -113,7 +178,7 @@ uint32_t Search::RecordFromView(unsigned long index, PTVSEARCHRESULT* buffer, un
     pending_ = index;
     return platform::ERROR_INSUFFICIENT_BUFFER;
   }
-  WriteRecord(*object, hit.get_percent(), buffer);
+  WriteRecord(*object, hit.percent, buffer);
   return 0;
 }
 

@@ -46,6 +46,13 @@ class Search {
   uint32_t PendingRecord(PTVSEARCHRESULT* buffer, unsigned long size, unsigned long* needed);
 
  private:
+  // One hit of the match window.
+  struct WindowHit {
+    Xapian::docid id;
+    double weight;
+    int32_t percent;
+  };
+
   Search(std::string directory, Xapian::Database db, Xapian::Query filter,
          std::vector<RankingWord> ranking);
   void Run();
@@ -53,14 +60,25 @@ class Search {
                           unsigned long* needed);
   // Makes the match window hold hit index.
   void Fetch(Xapian::doccount index);
+  // Fills the window with size hits from hit first on; returns a match set
+  // of the query (for its bounds on the number of matches).
+  Xapian::MSet Fill(Xapian::doccount first, Xapian::doccount size);
+  void Take(const Xapian::MSet& matches, Xapian::doccount begin, Xapian::doccount end);
+  void OrderTiesNewestFirst();
+  Xapian::Enquire& Sorted();
 
   std::mutex mutex_;
   std::string directory_;
   Xapian::Database db_;
   Xapian::Query filter_;               // empty when the query text held no term
   std::vector<RankingWord> ranking_;
+  Xapian::Query query_;
+  // By weight alone: the matcher can skip documents that cannot reach the
+  // window. Ties are ordered here, or by sorted_ when they cross the
+  // window's edge.
   std::unique_ptr<Xapian::Enquire> enquire_;
-  Xapian::MSet window_;
+  std::unique_ptr<Xapian::Enquire> sorted_;  // by weight, then newest first
+  std::vector<WindowHit> window_;
   Xapian::doccount window_first_ = 0;
   Xapian::doccount total_ = 0;
   std::optional<unsigned long> pending_;  // index of the hit that did not fit

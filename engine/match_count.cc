@@ -1,0 +1,77 @@
+// Exact match counts: from the posting lists where the query allows it,
+// else from the matcher told to look at every document.
+#include "match_count.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trvidx {
+namespace {
+
+// Adds the terms of query to terms when it is a union of plain terms (OR
+// and SYNONYM of terms, or nothing); false for anything else.
+bool CollectUnionTerms(const Xapian::Query& query, std::vector<std::string>* terms) {
+  switch (query.get_type()) {
+    case Xapian::Query::LEAF_TERM:
+      terms->push_back(*query.get_terms_begin());
+      return true;
+    case Xapian::Query::LEAF_MATCH_NOTHING:
+      return true;
+    case Xapian::Query::OP_OR:
+    case Xapian::Query::OP_SYNONYM:
+      for (size_t i = 0; i < query.get_num_subqueries(); ++i)
+        if (!CollectUnionTerms(query.get_subquery(i), terms)) return false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The number of documents holding at least one of terms (sorted, unique).
+Xapian::doccount CountUnion(const Xapian::Database& db, const std::vector<std::string>& terms) {
+  if (terms.size() == 1) return db.get_termfreq(terms[0]);
+  uint64_t postings = 0;
+  for (const std::string& t : terms) postings += db.get_termfreq(t);
+  Xapian::docid last = db.get_lastdocid();
+  if (last / 64 + 1 <= postings) {
+    // Dense: one bit per document is cheaper than sorting the postings.
+    std::vector<uint64_t> seen(last / 64 + 1);
+    Xapian::doccount count = 0;
+    for (const std::string& t : terms) {
+      for (auto it = db.postlist_begin(t), end = db.postlist_end(t); it != end; ++it) {
+        Xapian::docid id = *it;
+        uint64_t bit = uint64_t{1} << (id % 64);
+        if ((seen[id / 64] & bit) == 0) {
+          seen[id / 64] |= bit;
+          ++count;
+        }
+      }
+    }
+    return count;
+  }
+  std::vector<Xapian::docid> ids;
+  ids.reserve(postings);
+  for (const std::string& t : terms)
+    for (auto it = db.postlist_begin(t), end = db.postlist_end(t); it != end; ++it) ids.push_back(*it);
+  std::sort(ids.begin(), ids.end());
+  return static_cast<Xapian::doccount>(std::unique(ids.begin(), ids.end()) - ids.begin());
+}
+
+}  // namespace
+
+Xapian::doccount CountMatches(const Xapian::Database& db, const Xapian::Query& query) {
+  std::vector<std::string> terms;
+  if (CollectUnionTerms(query, &terms)) {
+    std::sort(terms.begin(), terms.end());
+    terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+    return terms.empty() ? 0 : CountUnion(db, terms);
+  }
+  Xapian::Enquire counter(db);
+  counter.set_query(query);
+  counter.set_weighting_scheme(Xapian::BoolWeight());
+  return counter.get_mset(0, 0, db.get_doccount()).get_matches_estimated();
+}
+
+}  // namespace trvidx
