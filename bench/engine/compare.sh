@@ -67,10 +67,15 @@ printf '%-12s %10s %12s %14s %14s\n' omindex "$o_s" "$o_kb" 1.00 1.00
 printf '%-12s %10s %12s %14s %14s\n' recollindex "$r_s" "$r_kb" "$(ratio "$r_s" "$o_s")" "$(ratio "$r_kb" "$o_kb")"
 
 # A page of 10 results: median of 200 rounds per query, in separate
-# processes for separate peak RSS.
-printf '\n%-28s %12s %12s %8s %12s %12s\n' query "trvidx us" "xapian us" ratio "trvidx kB" "xapian kB"
+# processes for separate peak RSS. trvidx gives exact totals; plain Xapian
+# is timed both with its estimated total (its default) and with an exact
+# one (every match counted), and trvidx compared with each.
+printf '\n%-28s %10s %10s %10s %8s %8s %10s %10s\n' query "trvidx us" "xapian us" "exact us" "/xapian" "/exact" \
+  "trvidx kB" "xapian kB"
 for q in "memory" "interrupt handler" "device tree binding" "scheduler latency tuning"; do
   read -r t_us t_kb < <("$bin/trvidx_page_bench" trvidx "$work/trvidx" 200 $q)
   read -r x_us x_kb < <("$bin/trvidx_page_bench" xapian "$work/trvidx" 200 $q)
-  printf '%-28s %12s %12s %8s %12s %12s\n' "$q" "$t_us" "$x_us" "$(ratio "$t_us" "$x_us")" "$t_kb" "$x_kb"
+  read -r e_us _ < <("$bin/trvidx_page_bench" xapian-exact "$work/trvidx" 200 $q)
+  printf '%-28s %10s %10s %10s %8s %8s %10s %10s\n' "$q" "$t_us" "$x_us" "$e_us" "$(ratio "$t_us" "$x_us")" \
+    "$(ratio "$t_us" "$e_us")" "$t_kb" "$x_kb"
 done
