@@ -3,7 +3,9 @@
 
 #include <xapian.h>
 
+#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <new>
 #include <system_error>
 
@@ -58,6 +60,35 @@ class DocumentBuilder {
   Xapian::Document* doc_;
   Xapian::termpos pos_ = 0;
 };
+
+// Unreadable objects are user metadata of the index, keyed by this prefix
+// and the object's unique term; the value is "<modified>\n<handle bytes>".
+// Metadata commits with the documents, all or none.
+constexpr char kUnreadablePrefix[] = "!unreadable:";
+
+std::string UnreadableKey(uint32_t type, std::string_view handle) {
+  return kUnreadablePrefix + UniqueTerm(type, handle);
+}
+
+// The object behind an unreadable mark: the type from the key, the stamp and
+// handle from the value.
+std::optional<IndexedObject> DecodeUnreadable(const std::string& key, const std::string& value) {
+  const size_t head = sizeof kUnreadablePrefix - 1;  // then "Q<hex type>:"
+  size_t colon = key.find(':', head);
+  size_t newline = value.find('\n');
+  if (key.size() < head + 2 || key[head] != 'Q' || colon == std::string::npos ||
+      newline == std::string::npos)
+    return std::nullopt;
+  IndexedObject o;
+  auto [tend, terr] = std::from_chars(key.data() + head + 1, key.data() + colon, o.type, 16);
+  auto [mend, merr] = std::from_chars(value.data(), value.data() + newline, o.modified);
+  if (terr != std::errc() || tend != key.data() + colon || merr != std::errc() ||
+      mend != value.data() + newline)
+    return std::nullopt;
+  o.handle = value.substr(newline + 1);
+  o.unreadable = true;
+  return o;
+}
 
 bool IsFieldName(std::string_view name) {
   if (name.empty()) return false;
@@ -114,6 +145,7 @@ Status IndexWriter::Replace(const IndexDocument& d) {
     for (const auto& [name, value] : d.fields) builder.Text(value, LowerCase(name));
     builder.Text(d.body, "");
     impl_->db_.replace_document(id, doc);
+    impl_->db_.set_metadata(UnreadableKey(d.type, d.handle), "");
     return Status();
   } catch (const Xapian::Error& e) {
     return FromXapian(e, "cannot index " + d.location);
@@ -125,9 +157,25 @@ Status IndexWriter::Replace(const IndexDocument& d) {
 Status IndexWriter::Delete(uint32_t type, std::string_view handle) {
   try {
     impl_->db_.delete_document(UniqueTerm(type, handle));
+    impl_->db_.set_metadata(UnreadableKey(type, handle), "");
     return Status();
   } catch (const Xapian::Error& e) {
     return FromXapian(e, "cannot delete from index");
+  }
+}
+
+Status IndexWriter::MarkUnreadable(uint32_t type, std::string_view handle, int64_t modified) {
+  try {
+    impl_->db_.delete_document(UniqueTerm(type, handle));
+    std::string value = std::to_string(modified);
+    value += '\n';
+    value.append(handle);
+    impl_->db_.set_metadata(UnreadableKey(type, handle), value);
+    return Status();
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot record an unreadable object");
+  } catch (const std::bad_alloc&) {
+    return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory");
   }
 }
 
@@ -139,6 +187,12 @@ Result<std::vector<IndexedObject>> IndexWriter::List() {
       std::optional<StoredObject> o = DecodeStoredObject(db.get_document(*it).get_data());
       if (!o) return Status::Error(platform::ERROR_INTERNAL_DB_CORRUPTION, "damaged document in index");
       objects.push_back(IndexedObject{o->type, std::move(o->handle), o->modified});
+    }
+    for (auto it = db.metadata_keys_begin(kUnreadablePrefix), end = db.metadata_keys_end(kUnreadablePrefix);
+         it != end; ++it) {
+      std::optional<IndexedObject> o = DecodeUnreadable(*it, db.get_metadata(*it));
+      if (!o) return Status::Error(platform::ERROR_INTERNAL_DB_CORRUPTION, "damaged mark in index");
+      objects.push_back(std::move(*o));
     }
     return objects;
   } catch (const Xapian::Error& e) {

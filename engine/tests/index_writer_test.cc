@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "index_fixture.h"
@@ -93,6 +94,34 @@ TEST_F(IndexWriterTest, DeleteAndListForIncrementalRuns) {
   ASSERT_TRUE(writer->Commit().ok());
   EXPECT_EQ(Search("alpha").size(), 1u);
   EXPECT_EQ(Search("beta").size(), 1u);
+}
+
+TEST_F(IndexWriterTest, UnreadableMarksAreListedUntilReplacedOrDeleted) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  const std::string long_handle = std::string(300, 'y') + ":with:colons";
+  ASSERT_TRUE(writer->MarkUnreadable(0, "img", 50).ok());
+  ASSERT_TRUE(writer->MarkUnreadable(0x1f, long_handle, 60).ok());
+  ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha", 100)).ok());
+  ASSERT_TRUE(writer->MarkUnreadable(0, "a", 101).ok());  // a document that lost its text
+  ASSERT_TRUE(writer->Commit().ok());
+  auto list = [&] {
+    std::vector<std::tuple<uint32_t, std::string, int64_t, bool>> got;
+    auto listed = writer->List();
+    EXPECT_TRUE(listed.ok());
+    for (const auto& o : listed.value()) got.emplace_back(o.type, o.handle, o.modified, o.unreadable);
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  using Row = std::tuple<uint32_t, std::string, int64_t, bool>;
+  EXPECT_EQ(list(), (std::vector<Row>{{0, "a", 101, true}, {0, "img", 50, true}, {0x1f, long_handle, 60, true}}));
+  EXPECT_TRUE(Search("alpha").empty());  // marks are never found
+
+  ASSERT_TRUE(writer->Replace(Doc("img", "Img", "now text", 70)).ok());
+  ASSERT_TRUE(writer->Delete(0x1f, long_handle).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  EXPECT_EQ(list(), (std::vector<Row>{{0, "a", 101, true}, {0, "img", 70, false}}));
+  EXPECT_EQ(Search("text").size(), 1u);
 }
 
 TEST_F(IndexWriterTest, BadFieldNameIsRefusedAndNothingWritten) {

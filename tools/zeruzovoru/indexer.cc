@@ -147,6 +147,14 @@ Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const 
       } else {
         ++stats.failed;
         if (options.failure) options.failure(item.location, rc);
+        // A document that holds no text stays so until it changes: remember
+        // it, so later runs do not read it again. Other failures (access,
+        // a missing extractor) may pass, and are tried again next time.
+        if (rc == platform::ERROR_BAD_FORMAT) {
+          if (Status s = writer.MarkUnreadable(item.agent->type, item.handle, item.modified); !s.ok())
+            return s;
+          ++pending;
+        }
       }
     }
     if (options.progress) options.progress(++done, listed.size());

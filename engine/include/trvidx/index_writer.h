@@ -41,6 +41,7 @@ struct IndexedObject {
   uint32_t type = 0;
   std::string handle;
   int64_t modified = 0;
+  bool unreadable = false;  // marked by MarkUnreadable, not searchable
 };
 
 // The index directory: the configuration's "IndexDirectory" when set, else
@@ -63,8 +64,13 @@ class TRVIDX_EXPORT IndexWriter {
 
   // Adds the document, or replaces the one with the same type and handle.
   platform::Status Replace(const IndexDocument& document);
-  // Removes the object; one the index does not hold is not an error.
+  // Removes the object (or its unreadable mark); one the index does not hold
+  // is not an error.
   platform::Status Delete(uint32_t type, std::string_view handle);
+  // Records that the object could not be read at this modification stamp, so
+  // that an incremental run need not try it again until it changes. The mark
+  // is listed, never searched; Replace and Delete clear it.
+  platform::Status MarkUnreadable(uint32_t type, std::string_view handle, int64_t modified);
   // Every object the index holds (committed or not), in no fixed order.
   platform::Result<std::vector<IndexedObject>> List();
   // Makes the changes since the last commit visible to searches, all or none.

@@ -82,7 +82,8 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** out) {
   if (const char* reads = std::getenv("ZERUZOVORU_TEST_READS")) std::ofstream(reads, std::ios::app) << path << "\n";
   std::ifstream in(path);
   if (!in) return 2;
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bad") == 0) return 30;
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bad") == 0) return 30;  // read fault
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bin") == 0) return 11;  // no text
   auto* d = new Document;
   std::stringstream text;
   text << in.rdbuf();

@@ -150,6 +150,25 @@ TEST_F(IndexerTest, UnreadableDocumentIsLoggedAndSkipped) {
   EXPECT_EQ(Hits("broken"), 0u);
 }
 
+// A document without text is not read again until it changes; one that
+// failed to read for another reason is tried again at the next run.
+TEST_F(IndexerTest, DocumentWithoutTextIsReadAgainOnlyWhenChanged) {
+  Write("a.txt", "Alpha\nalpha");
+  Write("image.bin", "binary");
+  Write("broken.bad", "Broken\nbroken");
+  ASSERT_EQ(Index(), "zeruzovoru: 3 documents: 1 read, 0 unchanged, 0 removed, 2 failed");
+  EXPECT_EQ(Reads(), 3);
+  EXPECT_EQ(Index(), "zeruzovoru: 3 documents: 0 read, 2 unchanged, 0 removed, 1 failed");
+  EXPECT_EQ(Reads(), 4);  // broken.bad only
+  EXPECT_EQ(Hits("binary"), 0u);
+
+  fs::last_write_time(folder_ + "/image.bin", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  EXPECT_EQ(Index(), "zeruzovoru: 3 documents: 0 read, 1 unchanged, 0 removed, 2 failed");
+  EXPECT_EQ(Reads(), 6);
+  fs::remove(folder_ + "/image.bin");
+  EXPECT_EQ(Index(), "zeruzovoru: 2 documents: 0 read, 1 unchanged, 1 removed, 1 failed");
+}
+
 TEST_F(IndexerTest, WatchFollowsTheFolderAndOwnsTheWindowUntilStopped) {
   Write("a.txt", "Alpha\nalpha");
   std::string program = bin_ + "/zeruzovoru";
