@@ -46,6 +46,7 @@ TEST(Exports, AreExactlyTheEngineInterface) {
       "std::default_delete<trvidx::IndexWriter::Impl> >)",
       "trvidx::IndexWriter::IndexWriter(trvidx::IndexWriter&&)",
       "trvidx::IndexWriter::List()",
+      "trvidx::IndexWriter::MarkUnreadable(unsigned int, std::basic_string_view<char, std::char_traits<char> >, long)",
       "trvidx::IndexWriter::Open(std::__cxx11::basic_string<char, std::char_traits<char>, "
       "std::allocator<char> > const&)",
       "trvidx::IndexWriter::Replace(trvidx::IndexDocument const&)",

@@ -47,7 +47,7 @@ std::string Capture(void (*write)()) {
 
 TEST(ReportFailure, WithAndWithoutSystemText) {
   EXPECT_EQ(Capture([] { ReportFailure("Create Attribute uid failed.", static_cast<int32_t>(0x80071392)); }),
-            "Create Attribute uid failed.\n\tThe object already exists.\n");
+            "Create Attribute uid failed.\n\tAn object of that name is there already.\n");
   EXPECT_EQ(Capture([] { ReportFailure("User has no rights to extend the schema", static_cast<int32_t>(0x8000500D)); }),
             "User has no rights to extend the schema 8000500D\n");
   EXPECT_EQ(Capture([] { PrintLine("User has no rights to extend the schema"); }),

@@ -148,7 +148,7 @@ TEST_F(SchemaRun, FreshForestThenExtendedForest) {
         "Create Attribute msSFUHomeDirectory failed.", "Create loginShell Attribute failed.",
         "Create Attribute memberUID failed.", "Create Attribute uid failed.", "Create Attribute msSFUPassword failed.",
         "Create Attribute msSFUName failed.", "Create Class posixAccount failed.", "Create Class posixGroup failed."})
-    expected += std::string(failure) + "\n\tThe object already exists.\n";
+    expected += std::string(failure) + "\n\tAn object of that name is there already.\n";
   expected += "unable to add posixAccount to " + Path("CN=user") + "\n";
   expected += "unable to add posixGroup to " + Path("CN=group") + "\n";
   EXPECT_EQ(output, expected + kSummary + kPrompt);
@@ -296,7 +296,7 @@ TEST_F(SchemaRun, EndsEarly) {
       {"one of the two classes", {"classSchema", "container"}, Allowed::kOne,
        "User has no rights to extend the schema\n"},
       {"the other one", {"ATTRIBUTESCHEMA"}, Allowed::kOne, "User has no rights to extend the schema\n"},
-      {"registry key missing", {}, Allowed::kNoKey, "Unable to modify Registry\n\tUnspecified error\n"},
+      {"registry key missing", {}, Allowed::kNoKey, "Unable to modify Registry\n\tThe operation failed for an unspecified reason.\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -320,7 +320,7 @@ TEST_F(SchemaRun, RefusedCacheRefreshIsReported) {
   Start({});  // a plain server refuses root DSE modifications
   std::string output;
   EXPECT_EQ(Run(&output), kExitWithFailures);
-  const std::string refused = "Updating Schema failed.\n\tThe server is unwilling to process the request.\n";
+  const std::string refused = "Updating Schema failed.\n\tThe directory server refuses to do this.\n";
   std::string expected = FreshOutput();
   // After the attributes, after the classes, after the attachments.
   expected.insert(expected.find("posixAccount class defined"), refused);
@@ -335,7 +335,7 @@ TEST_F(SchemaRun, UnreachableServer) {
   setenv("LDAPURI", "ldapi://%2Ftmp%2Fno-such-directory-socket/", 1);
   std::string output;
   EXPECT_EQ(Run(&output), kExitEndedEarly);
-  EXPECT_EQ(output, std::string("Can't bind to the Schema Master\n\tThe server is not operational.\n") + kPrompt);
+  EXPECT_EQ(output, std::string("Can't bind to the Schema Master\n\tThe directory server cannot be reached.\n") + kPrompt);
 }
 
 // On a terminal the closing prompt takes one key of any kind (no Return
@@ -390,7 +390,7 @@ TEST_F(SchemaRun, ProgramWithoutTerminalDoesNotWait) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kExitEndedEarly);
-  EXPECT_EQ(text, std::string("Can't bind to the Schema Master\n\tThe server is not operational.\n") + kPrompt);
+  EXPECT_EQ(text, std::string("Can't bind to the Schema Master\n\tThe directory server cannot be reached.\n") + kPrompt);
 }
 
 }  // namespace

@@ -118,13 +118,14 @@ TEST(SystemErrorText, KnownAndUnknownCodes) {
     const char* text;  // null: no text
   };
   constexpr Case kCases[] = {
-      {0x80071392, "The object already exists."},
-      {0x8007202F, "A constraint violation occurred."},
-      {0x80072030, "There is no such object on the server."},
-      {0x8007203A, "The server is not operational."},
-      {0x80072035, "The server is unwilling to process the request."},
-      {0x80070005, "Access is denied."},
-      {0x80004005, "Unspecified error"},
+      {0x80071392, "An object of that name is there already."},
+      {0x8007202F, "The value breaks a constraint of the directory."},
+      {0x80072030, "The directory holds no object of that name."},
+      {0x8007203A, "The directory server cannot be reached."},
+      {0x80072035, "The directory server refuses to do this."},
+      {0x80070005, "Permission for this was refused."},
+      {0x80004005, "The operation failed for an unspecified reason."},
+      {5, "Permission for this was refused."},  // a bare system error code
       {0x8000500D, nullptr},  // the directory provider's own codes have none
       {0x80071234, nullptr},
       {0xE0040200, nullptr},
