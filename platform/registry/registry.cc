@@ -108,6 +108,13 @@ struct KeyRow {
 };
 
 // Whether the key's permission flags allow the rights asked for.
+// The open key behind parent and the names of subkey's path below it.
+uint32_t ResolvePath(HKEY parent, const std::string& subkey, Target* target,
+                     std::vector<std::string>* names) {
+  if (uint32_t code = Resolve(parent, target); code != ERROR_SUCCESS) return code;
+  return SplitPath(subkey, names);
+}
+
 bool Grants(const KeyRow& row, uint32_t access) {
   if ((access & kReadRights) != 0 && !row.readable) return false;
   if ((access & kWriteRights) != 0 && !row.writable) return false;
@@ -220,8 +227,8 @@ uint32_t OnSubkey(HKEY parent, const std::string& subkey, F&& body) {
   return NoThrow([&] {
     Target target;
     std::vector<std::string> names;
-    if (uint32_t code = Resolve(parent, &target); code != ERROR_SUCCESS) return code;
-    if (uint32_t code = SplitPath(subkey, &names); code != ERROR_SUCCESS) return code;
+    if (uint32_t code = ResolvePath(parent, subkey, &target, &names); code != ERROR_SUCCESS)
+      return code;
     Store& store = *target.store;
     return store.Run(Store::Mode::kWrite, [&] {
       KeyRow row;
@@ -272,8 +279,8 @@ uint32_t RegCreateKey(HKEY parent, const std::string& subkey, uint32_t access, H
   return NoThrow([&] {
     Target target;
     std::vector<std::string> names;
-    if (uint32_t code = Resolve(parent, &target); code != ERROR_SUCCESS) return code;
-    if (uint32_t code = SplitPath(subkey, &names); code != ERROR_SUCCESS) return code;
+    if (uint32_t code = ResolvePath(parent, subkey, &target, &names); code != ERROR_SUCCESS)
+      return code;
     Store& store = *target.store;
     KeyRow row;
     bool made = false;
@@ -308,8 +315,8 @@ uint32_t RegOpenKey(HKEY parent, const std::string& subkey, uint32_t access, HKE
   return NoThrow([&] {
     Target target;
     std::vector<std::string> names;
-    if (uint32_t code = Resolve(parent, &target); code != ERROR_SUCCESS) return code;
-    if (uint32_t code = SplitPath(subkey, &names); code != ERROR_SUCCESS) return code;
+    if (uint32_t code = ResolvePath(parent, subkey, &target, &names); code != ERROR_SUCCESS)
+      return code;
     Store& store = *target.store;
     KeyRow row;
     uint32_t code = store.Run(Store::Mode::kRead, [&] {
