@@ -379,11 +379,16 @@ class Parser {
     return Node(Xapian::Query(Xapian::Query::OP_AND, phrases.begin(), phrases.end()));
   }
 
+  // A loop, not recursion: a run of "!" may be as long as the text.
   Node ParseUnary() {
-    if (tok_.kind != Tok::kNot) return ParsePrimary();
-    Advance();
-    Node n = ParseUnary();
-    n.negated = !n.negated;
+    bool negations = false, negated = false;
+    for (; tok_.kind == Tok::kNot; Advance()) {
+      negations = true;
+      negated = !negated;
+    }
+    Node n = ParsePrimary();
+    if (!negations) return n;
+    n.negated = n.negated != negated;
     n.words.clear();
     return n;
   }
@@ -391,11 +396,15 @@ class Parser {
   Node ParsePrimary() {
     switch (tok_.kind) {
       case Tok::kOpen: {
+        // Each bracket costs a few stack frames here and a level of the
+        // query tree in Xapian.
+        if (++depth_ > IDX_MAX_NESTING) Fail(IDX_E_UNBALANCED, "brackets nested too deep");
         Advance();
         if (tok_.kind == Tok::kClose) Fail(IDX_E_MISSING_OPERAND, "empty brackets");
         Node n = ParseOr();
         if (tok_.kind != Tok::kClose) Fail(IDX_E_UNBALANCED, "\"(\" without \")\"");
         Advance();
+        --depth_;
         n.words.clear();
         return n;
       }
@@ -441,6 +450,7 @@ class Parser {
   const Xapian::Database& db_;
   Lexer lexer_;
   Token tok_;
+  int depth_ = 0;  // brackets open around the current token
 };
 
 Status ToStatus(const ParseFailure& f) { return Status::Error(f.code, f.what); }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,9 @@ extern "C" {
 
 uint32_t IdxStartSearch(void** search, const char* query, const char* ranking, unsigned long* hits) {
   if (search == nullptr || hits == nullptr) return IDX_E_INVALID_ARGUMENT;
+  if ((query && strnlen(query, IDX_MAX_TEXT_LENGTH + 1) > IDX_MAX_TEXT_LENGTH) ||
+      (ranking && strnlen(ranking, IDX_MAX_TEXT_LENGTH + 1) > IDX_MAX_TEXT_LENGTH))
+    return IDX_E_INVALID_ARGUMENT;
   uint32_t result = 0;
   try {
     std::string directory = trvidx::IndexDirectory();

@@ -12,6 +12,7 @@ namespace {
 enum CallSite : int {
   kSiteResourceLibrary = 101,
   kSiteCharacterVectors = 102,
+  kSiteOrphanedSearch = 103,
   kSiteTranslation = 201,
 };
 
@@ -35,6 +36,13 @@ void LogResourceLibraryMissing(const std::string& name) {
 void LogNoCharacterVectors() {
   WritePrefix("jclient", kSiteCharacterVectors);
   WriteToLog("PTV_JCLIENT: ERROR - Unable to get ctype pointers!\r\n");
+  WriteToLog("\n");
+}
+
+void LogOrphanedSearchEnded(bool at_deinit) {
+  WritePrefix("jclient", kSiteOrphanedSearch);
+  WriteToLog(at_deinit ? "jclientDeInit(): ended the open search of another thread"
+                       : "ended the open search of a thread that ended without endSearch()");
   WriteToLog("\n");
 }
 

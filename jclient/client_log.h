@@ -14,6 +14,11 @@ void LogResourceLibraryMissing(const std::string& name);
 // "PTV_JCLIENT: ERROR - Unable to get ctype pointers!", unit "jclient".
 void LogNoCharacterVectors();
 
+// An open search that its thread can no longer end, ended by the library:
+// at jclientDeInit while another thread holds it, or when its thread ended
+// without endSearch. Unit "jclient"; written whatever the debug flag says.
+void LogOrphanedSearchEnded(bool at_deinit);
+
 // The translation of a request, unit "jquery"; only while debugging.
 void LogTranslation(const std::string& query, const std::string& ranking);
 

@@ -11,6 +11,7 @@
 #include "platform/module.h"
 #include "platform/resources.h"
 #include "query.h"
+#include "search_lock.h"
 #include "trvcmn/agent.h"
 #include "trvcmn/ctype8.h"
 
@@ -20,7 +21,7 @@ struct ClientState {
   // Serialises the query exports; a successful startSearch keeps one hold
   // until endSearch. Exists for the whole process, so that calls outside
   // jclientInit..jclientDeInit find it and answer an error.
-  std::recursive_mutex search_lock;
+  SearchLock search_lock;
   // Guards the lifecycle against getAgentNames, which takes no search lock.
   std::mutex life;
   // Written under both locks, read under either.

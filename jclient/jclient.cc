@@ -1,5 +1,6 @@
 // The exported functions of trvjclient: lifecycle, query exports with the
 // search lock, agent names, and the indexer window.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -35,6 +36,33 @@ char* ErrorReply(uint32_t code) {
 }
 
 bool IsErrorReply(const std::string& reply) { return reply.compare(0, 6, "error=") == 0; }
+
+// How long jclientDeInit lets another thread's open search finish before
+// ending it itself.
+constexpr std::chrono::milliseconds kDeInitWait{2000};
+
+// Ends the open search of a thread that ends while holding it: no one else
+// may end it, and every other thread's query would wait for it forever.
+void EndSearchOfEndingThread() {
+  ClientState& s = State();
+  if (!s.search_lock.HeldByCaller()) return;
+  if (s.open_search) {
+    s.open_search->EndEngineSearch();
+    s.open_search.reset();
+    LogOrphanedSearchEnded(false);
+  }
+  s.search_lock.ReleaseAllOfCaller();
+}
+
+// Armed by a thread that keeps an open search; its destructor runs when the
+// thread ends.
+struct ThreadEnd {
+  bool armed = false;
+  ~ThreadEnd() {
+    if (armed) EndSearchOfEndingThread();
+  }
+};
+thread_local ThreadEnd t_thread_end;
 
 // The thread every jclientInit starts: a message loop until it is told to
 // quit, so that work posted to the library's thread has a queue to run on.
@@ -91,7 +119,7 @@ void TearDown(ClientState& s) {
     // the rest of the process.
     s.open_search->EndEngineSearch();
     s.open_search.reset();
-    s.search_lock.unlock();  // the hold startSearch left; this thread's
+    s.search_lock.ReleaseKept();  // when it was this thread's
   }
   platform::PostThreadMessage(s.message_loop_id, platform::WM_QUIT, 0, 0);
   s.message_loop.join();
@@ -127,10 +155,12 @@ void jclientInit(void) {
 
 void jclientDeInit(void) {
   ClientState& s = State();
-  // Waits while another thread holds an open search: nothing is torn down
-  // under a running query.
-  std::lock_guard search(s.search_lock);
+  // Nothing is torn down under a running query. Another thread's open
+  // search gets a while to be ended, then this ends it.
+  bool taken_over = s.search_lock.LockOrTakeOver(jclient::kDeInitWait);
+  std::lock_guard search(s.search_lock, std::adopt_lock);
   std::lock_guard life(s.life);
+  if (taken_over && s.open_search) jclient::LogOrphanedSearchEnded(true);
   if (s.initialized) jclient::TearDown(s);
 }
 
@@ -138,11 +168,13 @@ char* submitQuery(const char* request, int page_size) {
   ClientState& s = State();
   std::lock_guard search(s.search_lock);
   if (!s.initialized) return jclient::ErrorReply(jclient::kGenericFailure);
+  jclient::CQuery query;
   try {
-    jclient::CQuery query;
     if (query.Translate(request, page_size, s.context) == 0) query.Run(s.context);
     return jclient::CopyReply(query.reply());
   } catch (...) {
+    // The engine must not keep a search that no one will end.
+    query.EndEngineSearch();
     return jclient::ErrorReply(jclient::kGenericFailure);
   }
 }
@@ -173,10 +205,13 @@ char* startSearch(const char* request, int page_size) {
   if (jclient::IsErrorReply(reply)) {
     if (s.open_search) s.open_search->EndEngineSearch();
     s.open_search.reset();
-    if (had_open) s.search_lock.unlock();
+    if (had_open) s.search_lock.ReleaseKept();
     s.search_lock.unlock();
   } else if (had_open) {
     s.search_lock.unlock();
+  } else {
+    s.search_lock.Keep();
+    jclient::t_thread_end.armed = true;
   }
   return jclient::CopyReply(reply);
 }
@@ -200,7 +235,7 @@ void endSearch(void) {
   if (s.open_search) {
     s.open_search->EndEngineSearch();
     s.open_search.reset();
-    s.search_lock.unlock();  // the hold of startSearch
+    s.search_lock.ReleaseKept();  // the hold of startSearch
   }
   s.search_lock.unlock();
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "client_codes.h"
@@ -13,6 +14,7 @@
 #include "trvcmn/object.h"
 #include "trvcmn/parse_query.h"
 #include "trvidx/trvidx.h"
+#include "trvjclient/trvjclient.h"
 
 namespace jclient {
 namespace {
@@ -105,6 +107,13 @@ void CQuery::Fail(uint32_t code) {
 uint32_t CQuery::Translate(const char* request, int page_size, const QueryContext& context) {
   Reset();
   page_size_ = ClampPageSize(page_size);
+  // Translation at most triples a text, and the engine takes texts of up to
+  // IDX_MAX_TEXT_LENGTH bytes.
+  static_assert(3 * TRVJCLIENT_MAX_REQUEST + 256 < IDX_MAX_TEXT_LENGTH);
+  if (request != nullptr && strnlen(request, TRVJCLIENT_MAX_REQUEST + 1) > TRVJCLIENT_MAX_REQUEST) {
+    Fail(kInvalidArgument);
+    return kInvalidArgument;
+  }
   std::string_view text = TrimRequest(request ? request : "");
   std::string what = RequestValue(text, kKeyWhat);
   if (text.substr(0, 4) == "pg=q") {

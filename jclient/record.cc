@@ -1,6 +1,7 @@
 // Decoding the engine's result record and writing the reply's record lines.
 #include "record.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -27,8 +28,15 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+// A document's text never breaks the reply: a NUL would end it for the
+// caller, a line feed would start a line of the document's making.
 void AppendLine(std::string_view key, std::string_view value, std::string* reply) {
-  reply->append(key).append(value).push_back('\n');
+  reply->append(key);
+  size_t at = reply->size();
+  reply->append(value);
+  std::replace_if(reply->begin() + static_cast<std::ptrdiff_t>(at), reply->end(),
+                  [](char c) { return c == '\0' || c == '\n'; }, ' ');
+  reply->push_back('\n');
 }
 
 }  // namespace

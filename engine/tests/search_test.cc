@@ -321,6 +321,40 @@ TEST_F(SearchTest, MalformedQueriesAnswerEngineCodes) {
   }
 }
 
+// Texts a hostile or broken front end may send: each gets its code, none
+// may exhaust the stack or the memory of the process.
+TEST_F(SearchTest, HostileQueriesAnswerCodes) {
+  auto nested = [](int depth, const std::string& inner) {
+    return std::string(depth, '(') + inner + std::string(depth, ')');
+  };
+  const struct {
+    std::string name, query, ranking;
+    uint32_t code;
+  } kCases[] = {
+      {"open brackets filling the longest text", std::string(IDX_MAX_TEXT_LENGTH, '('), "",
+       IDX_E_UNBALANCED},
+      {"brackets nested too deep", nested(IDX_MAX_NESTING + 1, "apple"), "", IDX_E_UNBALANCED},
+      {"negated brackets nested too deep", nested(IDX_MAX_NESTING + 1, "!apple"), "", IDX_E_UNBALANCED},
+      {"negations filling the longest text", std::string(IDX_MAX_TEXT_LENGTH, '!'), "",
+       IDX_E_MISSING_OPERAND},
+      {"100000 open brackets", std::string(100000, '('), "", IDX_E_INVALID_ARGUMENT},
+      {"query text too long", std::string(IDX_MAX_TEXT_LENGTH + 1, 'a'), "", IDX_E_INVALID_ARGUMENT},
+      {"ranking text too long", "apple", std::string(IDX_MAX_TEXT_LENGTH + 1, 'a'), IDX_E_INVALID_ARGUMENT},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    void* search = nullptr;
+    unsigned long total = 0;
+    EXPECT_EQ(IdxStartSearch(&search, c.query.c_str(), c.ranking.c_str(), &total), c.code);
+  }
+  // At the limits the texts still search.
+  EXPECT_EQ(Titles(nested(IDX_MAX_NESTING, "pie").c_str(), ""), "Apple pie recipe");
+  EXPECT_EQ(Titles((std::string(60000, '!') + "pie").c_str(), ""), "Apple pie recipe");
+  EXPECT_EQ(Titles((std::string(60001, '!') + "apple").c_str(), ""), "Quarterly report,Banana bread");
+  std::string longest = "pie" + std::string(IDX_MAX_TEXT_LENGTH - 3, ' ');
+  EXPECT_EQ(Titles(longest.c_str(), longest.c_str()), "Apple pie recipe");
+}
+
 TEST_F(SearchTest, LeapDayIsADate) {
   EXPECT_EQ(Titles("[29/02/2020-]", ""), "Budget memo,Quarterly report,Banana bread,Apple pie recipe");
 }

@@ -193,6 +193,58 @@ TEST_F(Exports, TitleFallsBackToTheSubject) {
       << reply;
 }
 
+TEST_F(Exports, DocumentTextsNeverBreakTheReply) {
+  // Title "A\0B", text "x\nobjectid=forged"; handle of one byte.
+  FakeEngineScript script;
+  script.total = 1;
+  script.raw_record = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 18, 0, 0, 0,
+                       1, 0, 0, 0, 0xAB, 'A', 0, 'B', 0};
+  for (char c : std::string("x\nobjectid=forged")) script.raw_record.push_back(c);
+  script.raw_record.push_back(0);
+  Script(script);
+  std::string reply = Submit("pg=q&q=x");
+  EXPECT_NE(reply.find("\ntitle=A B\ntext=x objectid=forged\nauthor=\n"), std::string::npos)
+      << reply;
+  EXPECT_NE(reply.find("\nobjectid=0000000001000000AB\n\n"), std::string::npos) << reply;
+}
+
+TEST_F(Exports, OverlongRequestsNeverReachTheEngine) {
+  std::string longest = "pg=q&q=" + std::string(TRVJCLIENT_MAX_REQUEST - 7, 'a');
+  EXPECT_EQ(FirstLine(Submit(longest.c_str())), "docs=1 10 57");
+  FakeEngineReset(FakeEngineScript{});
+  std::string longer = longest + "a";
+  EXPECT_EQ(Submit(longer.c_str()), "error=-536608256");
+  EXPECT_EQ(Take(startSearch(longer.c_str(), 10)), "error=-536608256");
+  EXPECT_TRUE(FakeEngineCalls().empty());
+}
+
+TEST_F(Exports, OneShotQueriesLeaveNoEngineSearch) {
+  const struct {
+    const char* name;
+    int fail_at_hit;
+    uint32_t fail_code;
+    bool fail_throws;
+    uint32_t hit_words_result;
+  } kCases[] = {
+      {"allocation fails while listing", 3, 0, true, 0},
+      {"engine fails while listing", 3, 8, false, 0},
+      {"hit words fail", -1, 0, false, 5},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeEngineScript script;
+    script.fail_at_hit = c.fail_at_hit;
+    script.fail_code = c.fail_code;
+    script.fail_throws = c.fail_throws;
+    script.hit_words_result = c.hit_words_result;
+    Script(script);
+    std::string reply = Submit("pg=q&q=cat");
+    EXPECT_NE(reply.find("error=-5366082"), std::string::npos) << reply;
+    EXPECT_EQ(FakeEngineOpenSearches(), 0);
+  }
+}
+
 struct StartFailure {
   uint32_t engine;
   const char* start_reply;
@@ -473,6 +525,34 @@ TEST_F(Exports, DeInitDiscardsAnOpenSearch) {
   ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(other.get(), "error=-536608237");
   jclientInit();
+}
+
+TEST_F(Exports, DeInitEndsTheSearchAnotherThreadKeeps) {
+  std::promise<void> opened, release;
+  std::thread holder([&] {
+    Take(startSearch("pg=q&q=cat", 10));
+    opened.set_value();
+    release.get_future().wait();
+    endSearch();  // after deinit: nothing left to end
+  });
+  opened.get_future().wait();
+  std::future<void> deinit = std::async(std::launch::async, [] { jclientDeInit(); });
+  ASSERT_EQ(deinit.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(FakeEngineOpenSearches(), 0);
+  release.set_value();
+  holder.join();
+  jclientInit();
+  EXPECT_EQ(FirstLine(Submit("pg=q&q=cat")), "docs=1 10 57");
+}
+
+TEST_F(Exports, ThreadEndingWithoutEndSearchFreesTheLock) {
+  std::thread([] { Take(startSearch("pg=q&q=cat", 10)); }).join();
+  EXPECT_EQ(FakeEngineOpenSearches(), 0);
+  std::future<std::string> other =
+      std::async(std::launch::async, [] { return Submit("pg=q&q=dog"); });
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(FirstLine(other.get()), "docs=1 10 57");
+  EXPECT_EQ(FirstLine(Submit("pg=q&q=cat")), "docs=1 10 57");
 }
 
 TEST_F(Exports, AgentNamesOfTheEnabledAgents) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "trvjclient/trvjclient.h"
+
 namespace trevalo {
 namespace {
 
@@ -236,6 +238,11 @@ bool BuildRequest(const SearchOptions& options, std::string* request, std::strin
   if (!options.from.empty()) *request += "&d0=" + options.from;
   if (!options.to.empty()) *request += "&d1=" + options.to;
   if (start > 0) *request += "&stq=" + std::to_string(start);
+  if (request->size() > TRVJCLIENT_MAX_REQUEST) {
+    *error = "the search is too long (" + std::to_string(request->size()) + " bytes, at most " +
+             std::to_string(TRVJCLIENT_MAX_REQUEST) + ")";
+    return false;
+  }
   return true;
 }
 

@@ -40,8 +40,8 @@ struct Invocation {
 bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error);
 
 // The request text for a search; false with *error when a value cannot be
-// sent (it would hold one of the request's keys, or the page lies beyond
-// the 200th hit).
+// sent (it would hold one of the request's keys, the page lies beyond the
+// 200th hit, or the request is longer than the client library takes).
 bool BuildRequest(const SearchOptions& options, std::string* request, std::string* error);
 
 // The usage text.

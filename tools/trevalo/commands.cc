@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "show.h"
+#include "terminal_text.h"
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
 #include "trvjclient/trvjclient.h"
@@ -145,8 +147,26 @@ int RunIndex(const std::vector<std::string>& arguments, FILE* err) {
   return code ? *code : 1;
 }
 
-int RunSearch(const SearchOptions& options, bool raw, FILE* out, FILE* err) {
-  std::string request, error;
+// What --raw writes: the reply's bytes, with control bytes made visible
+// when they would reach a terminal.
+std::string_view RawFor(FILE* out, std::string_view text, std::string* escaped) {
+  if (!isatty(fileno(out))) return text;
+  *escaped = EscapeControls(text);
+  return *escaped;
+}
+
+int RunSearch(const SearchOptions& typed, bool raw, FILE* out, FILE* err) {
+  // Everything typed enters the request in the toolkit's code page.
+  SearchOptions options = typed;
+  std::string codeset = ArgumentCodeset(), error;
+  std::vector<std::string*> texts = {&options.rank, &options.from, &options.to};
+  for (std::string& word : options.words) texts.push_back(&word);
+  for (std::string* text : texts) {
+    std::string converted;
+    if (!ToToolkitText(*text, codeset, &converted, &error)) return Fail(err, "search", error);
+    *text = std::move(converted);
+  }
+  std::string request;
   if (!BuildRequest(options, &request, &error)) return Fail(err, "search", error);
   ClientSession session;
   Reply reply(submitQuery(request.c_str(), options.size), jclientFree);
@@ -154,7 +174,9 @@ int RunSearch(const SearchOptions& options, bool raw, FILE* out, FILE* err) {
   std::string_view text = reply.get();
   int32_t code = TrailingError(text);
   if (raw) {
-    std::fwrite(text.data(), 1, text.size(), out);
+    std::string escaped;
+    std::string_view shown = RawFor(out, text, &escaped);
+    std::fwrite(shown.data(), 1, shown.size(), out);
   } else if (code == kNothingFound) {
     std::fprintf(out, "No documents found.\n");
   } else {
@@ -172,7 +194,9 @@ int RunAgents(bool raw, FILE* out, FILE* err) {
   std::string_view text = reply.get();
   if (int32_t code = TrailingError(text); code != 0) return Fail(err, "agents", ErrorText(code));
   if (raw) {
-    std::fwrite(text.data(), 1, text.size(), out);
+    std::string escaped;
+    std::string_view shown = RawFor(out, text, &escaped);
+    std::fwrite(shown.data(), 1, shown.size(), out);
   } else if (text.empty()) {
     std::fprintf(out, "No agent is enabled; add a folder with \"trevalo add <folder>\".\n");
   } else {

@@ -1,5 +1,6 @@
 // trevalo: the search front end. Parses the command line, runs one
 // command, prints, and exits non-zero on failure.
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,6 +9,8 @@
 #include "commands.h"
 
 int main(int argc, char** argv) try {
+  // Only to learn the encoding of the arguments.
+  std::setlocale(LC_CTYPE, "");
   trevalo::Invocation invocation;
   std::string error;
   if (!trevalo::ParseCommandLine(argc, argv, &invocation, &error)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "terminal_text.h"
 
 namespace trevalo {
 namespace {
@@ -18,7 +19,7 @@ struct CodeText {
 // clang-format off
 constexpr CodeText kCodeTexts[] = {
     {-536608256, "invalid argument"},
-    {-536608255, "the query is not well formed: brackets or quotes do not pair up"},
+    {-536608255, "the query is not well formed: brackets or quotes do not pair up, or brackets nest too deep"},
     {-536608254, "the query is not well formed: an operator lacks an operand"},
     {-536608253, "the search could not be ended"},
     {-536608252, "the date range is not valid"},
@@ -54,7 +55,8 @@ std::string_view ValueOf(std::string_view line, std::string_view key) {
   return line.substr(0, key.size()) == key ? line.substr(key.size()) : std::string_view();
 }
 
-std::string Utf8(std::string_view cp1252) { return platform::Cp1252ToUtf8(cp1252); }
+// A document's text as the terminal shows it.
+std::string Utf8(std::string_view cp1252) { return Printable(platform::Cp1252ToUtf8(cp1252)); }
 
 }  // namespace
 
@@ -103,7 +105,7 @@ Shown ShowSearchReply(std::string_view reply) {
     } else if (line.rfind("location=", 0) == 0) {
       location = Utf8(ValueOf(line, "location="));
     } else if (line.rfind("rank=", 0) == 0) {
-      rank = std::string(ValueOf(line, "rank="));
+      rank = Utf8(ValueOf(line, "rank="));
     } else if (line.rfind("date=", 0) == 0) {
       date = Utf8(ValueOf(line, "date="));
     } else if (line.rfind("objectid=", 0) == 0) {
@@ -127,7 +129,7 @@ std::string ShowAgents(std::string_view reply) {
   std::string name;
   for (std::string_view line : Lines(reply)) {
     if (line.rfind("name=", 0) == 0) name = Utf8(line.substr(5));
-    if (line.rfind("id=", 0) == 0) out += name + " (type " + std::string(line.substr(3)) + ")\n";
+    if (line.rfind("id=", 0) == 0) out += name + " (type " + Utf8(line.substr(3)) + ")\n";
   }
   return out;
 }

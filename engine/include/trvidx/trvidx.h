@@ -36,16 +36,24 @@
 #ifndef TREVALO_TRVIDX_TRVIDX_H_
 #define TREVALO_TRVIDX_TRVIDX_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "trvidx/export.h"
 
+// Longest query or ranking text, in bytes, and deepest nesting of brackets
+// that a search takes.
+inline constexpr size_t IDX_MAX_TEXT_LENGTH = 65536;
+inline constexpr int IDX_MAX_NESTING = 100;
+
 // Engine codes of a query text that cannot be run.
 // clang-format off
-// A required pointer argument is null.
+// A required pointer argument is null, or a text is longer than
+// IDX_MAX_TEXT_LENGTH.
 inline constexpr uint32_t IDX_E_INVALID_ARGUMENT  = 0xE0040200;
-// Brackets or double quotes do not pair up.
+// Brackets or double quotes do not pair up, or brackets nest deeper than
+// IDX_MAX_NESTING.
 inline constexpr uint32_t IDX_E_UNBALANCED        = 0xE0040201;
 // An operator lacks an operand ("a &", "| b", "!", "()").
 inline constexpr uint32_t IDX_E_MISSING_OPERAND   = 0xE0040202;

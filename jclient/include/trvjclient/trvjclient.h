@@ -23,11 +23,13 @@
  * words>", with optional "&what=docs|cache|mail", "&stq=<first hit>",
  * "&d0=<from date>", "&d1=<to date>" (the user's locale's date form) and
  * "&fmt=n" (counts only). Values run to the next key and are not decoded.
+ * A request longer than TRVJCLIENT_MAX_REQUEST bytes answers -536608256.
  *
  * Reply of a search: "docs=<first> <last> <total>", then a line
  * "term=y <hits> <word>" ("term=n" for a word the index lacks) per ranking
  * word, then records of nine lines: title, text, author, subject,
- * location, rank, date, objectidlen, objectid.
+ * location, rank, date, objectidlen, objectid. A NUL or line feed inside a
+ * document's text is written as a space.
  *
  * Codes (as written): -536608232 nothing found; -536608231 the index cannot
  * be opened; -536608230 the index is damaged; -536608233 out of memory;
@@ -43,6 +45,9 @@
 #else
 #define TRVJCLIENT_EXPORT
 #endif
+
+/* The longest request text, in bytes. */
+#define TRVJCLIENT_MAX_REQUEST 16384
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -127,7 +128,10 @@ uint32_t IdxGetAtSearchResult(unsigned long index, void* search, PTVSEARCHRESULT
   std::lock_guard lock(mu);
   calls.push_back("at " + std::to_string(index));
   if (!Live(search)) return 6;
-  if (static_cast<long>(index) == script.fail_at_hit) return script.fail_code;
+  if (static_cast<long>(index) == script.fail_at_hit) {
+    if (script.fail_throws) throw std::bad_alloc();
+    return script.fail_code;
+  }
   if (index >= script.total) return 259;
   pending_hit = index;
   return Write(index, buffer, size, needed);

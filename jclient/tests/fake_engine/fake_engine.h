@@ -20,6 +20,8 @@ struct FakeEngineScript {
   uint32_t hit_words_result = 0;  // answered instead of the words
   int fail_at_hit = -1;           // this hit answers fail_code
   uint32_t fail_code = 0;
+  bool fail_throws = false;       // ...throws std::bad_alloc instead, as the
+                                  // client's own allocations may
   int big_hit = -1;               // this hit's text is 2000 bytes long
   bool big_fails_second_call = false;  // ...and IdxGetSearchResult answers 122
   uint32_t end_result = 0;
