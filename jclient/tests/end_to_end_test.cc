@@ -76,6 +76,8 @@ class EndToEnd : public testing::Test {
               "<html><head><title>Pear tart</title></head><body>pear tart, almonds</body></html>",
               Day(1998, 3, 1));
     WriteFile("budget.txt", "Budget report: apples and pears.\n", Day(1999, 6, 30));
+    WriteFile("strasse.md", "# Die Stra\xC3\x9F" "e von Herrn M\xC3\xBCller\n\n\xC3\x84pfel.\n",
+              Day(1999, 7, 1));
     RunProgram({bin + "/trevalo", "add", Docs()});
     RunProgram({bin + "/zeruzovoru", "--quiet"});
   }
@@ -94,7 +96,7 @@ const SearchCase kSearches[] = {
     {"pg=q&q=common", "docs=1 10 12", ""},
     {"pg=q&q=+common alpha03", "docs=1 10 12", "/note03.txt"},
     {"pg=q&q=apple pie&what=docs", "docs=1 1 1", "/pie.md"},
-    {"pg=q&q=-common&what=docs", "docs=1 3 3", ""},
+    {"pg=q&q=-common&what=docs", "docs=1 4 4", ""},
     {"pg=q&q=title:tart", "docs=1 1 1", "/tart.html"},
     {"pg=x&q=pear | apple&r=tart", "docs=1 2 2", "/tart.html"},
     {"pg=q&q=common&d0=1/5/2020&d1=1/8/2020", "docs=1 4 4", ""},
@@ -149,6 +151,33 @@ TEST_F(EndToEnd, PagesThroughAnOpenSearch) {
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
   EXPECT_EQ(seen.size(), 10u);
+}
+
+// Words typed in a UTF-8 terminal reach the index in its code page, and
+// the hits come back in the terminal's encoding.
+TEST_F(EndToEnd, TypedWordsSearchInTheToolkitsCodePage) {
+  std::string trevalo = std::string(std::getenv("TREVALO_TEST_BIN")) + "/trevalo";
+  auto search = [&](const std::string& words, int* exit_code) {
+    platform::Result<platform::RunResult> run = platform::RunProgram(
+        {"/bin/sh", "-c", "LC_ALL=C.UTF-8 exec \"$0\" search $1 2>&1", trevalo, words});
+    EXPECT_TRUE(run.ok());
+    *exit_code = run.ok() ? run->exit_code : -1;
+    return run.ok() ? run->output : std::string();
+  };
+  for (const char* words : {"Stra\xC3\x9F" "e", "M\xC3\xBCller", "\xC3\x84pfel",
+                            "title:M\xC3\xBCller --from 6/30/1999"}) {
+    SCOPED_TRACE(words);
+    int exit_code = 0;
+    std::string shown = search(words, &exit_code);
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_NE(shown.find("1 document,"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Die Stra\xC3\x9F" "e von Herrn M\xC3\xBCller"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(Docs() + "/strasse.md"), std::string::npos) << shown;
+  }
+  int exit_code = 0;
+  EXPECT_EQ(search("\xD0\xB6", &exit_code),
+            "trevalo: search: the character '\xD0\xB6' (U+0436) cannot be searched\n");
+  EXPECT_EQ(exit_code, 1);
 }
 
 TEST_F(EndToEnd, AgentNames) {
