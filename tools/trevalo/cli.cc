@@ -154,7 +154,8 @@ const char* UsageText() {
          "  agents                list the enabled agents\n"
          "\n"
          "options:\n"
-         "  --raw                 print the client library's replies as they are\n"
+         "  --raw                 print the client library's replies as they are (on a\n"
+         "                        terminal, control bytes are shown as \\xNN)\n"
          "  --help, --version\n"
          "\n"
          "The configuration store is $TREVALO_REGISTRY, else ~/.config/trevalo/registry.db.\n";

@@ -17,7 +17,8 @@
  *  5. submitQuery, startSearch, getNextResult and endSearch share one search
  *     lock. A successful startSearch keeps it held by the calling thread
  *     until endSearch: that thread may go on calling freely, other threads'
- *     query calls wait. At most one search is open per process.
+ *     query calls wait. At most one search is open per process. A thread
+ *     that ends while it keeps the search has it ended for it.
  *
  * Request: "pg=q&q=<simple query>" or "&q=<boolean query>&r=<ranking
  * words>", with optional "&what=docs|cache|mail", "&stq=<first hit>",
@@ -56,8 +57,9 @@ extern "C" {
 /* Loads the language resources, the agent table and the search lock. */
 TRVJCLIENT_EXPORT void jclientInit(void);
 
-/* Unloads the agents, discards an open search (waiting for it when another
- * thread holds it) and frees the language resources. */
+/* Unloads the agents, ends an open search and frees the language
+ * resources. Another thread's open search is given a short while to be ended
+ * by its thread (a query call in progress is always waited for). */
 TRVJCLIENT_EXPORT void jclientDeInit(void);
 
 /* Runs a request to its end: the count line, the hit words, an empty line

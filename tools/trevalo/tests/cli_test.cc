@@ -91,6 +91,7 @@ TEST(Cli, RefusesValuesThatWouldChangeTheRequest) {
       {"search", "--from", "1/1/1998&q=x", "cat"},
       {"search", "--advanced", "--rank", "a&stq=5", "b"},
       {"search", "--page", "21", "cat"},  // past the 200th hit
+      {"search", "--advanced", std::string(20000, '(')},  // longer than the client takes
   };
   for (const auto& words : kBad) {
     SCOPED_TRACE(words[1]);
