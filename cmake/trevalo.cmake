@@ -1,10 +1,34 @@
 # Helpers shared by the components' CMakeLists.
 
+# trevalo_test_output(<targets...>)
+# Test programs, test plug-ins and helper programs are built into test-bin/,
+# never beside the deliverables in bin/, so that nothing of theirs is taken
+# for a deliverable (or installed). A test finds the deliverables through
+# $TREVALO_TEST_BIN, and the helpers as its own neighbours or through
+# TREVALO_TEST_HELPERS (trevalo_test_helpers).
+function(trevalo_test_output)
+  set_target_properties(${ARGN} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${TREVALO_TEST_BIN_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${TREVALO_TEST_BIN_DIR})
+endfunction()
+
+# trevalo_test_helpers(<targets...>)
+# Compiles the helpers' folder into a test program as TREVALO_TEST_HELPERS.
+function(trevalo_test_helpers)
+  foreach(target IN LISTS ARGN)
+    target_compile_definitions(${target} PRIVATE TREVALO_TEST_HELPERS="${TREVALO_TEST_BIN_DIR}")
+  endforeach()
+endfunction()
+
 # trevalo_tests(<prefix> LIBS <libs...> [SOURCES <files...>])
 # Builds one GoogleTest program per tests/<unit>_test.cc of the component (or
 # per given source), named <prefix>_<unit>_test, and registers its cases with
-# CTest. One program per file keeps a unit's test build to itself.
+# CTest. One program per file keeps a unit's test build to itself. Nothing
+# when the tests are not built.
 function(trevalo_tests prefix)
+  if(NOT TREVALO_BUILD_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "" "" "LIBS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cc)
@@ -14,6 +38,7 @@ function(trevalo_tests prefix)
     set(name ${prefix}_${unit})
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+    trevalo_test_output(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "TREVALO_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
   endforeach()

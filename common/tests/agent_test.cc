@@ -23,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Plugin(const char* name) {
-  const char* bin = std::getenv("TREVALO_TEST_BIN");
-  return std::string(bin ? bin : ".") + "/" + name + ".so";
-}
+std::string Plugin(const char* name) { return std::string(TREVALO_TEST_HELPERS "/") + name + ".so"; }
 
 std::string AgentKey(const std::string& name) { return std::string(trvcmn::kAgentsKey) + "\\" + name; }
 

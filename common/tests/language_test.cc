@@ -43,8 +43,6 @@ TEST(LanguageTest, LanguageLibraryDecidesMessagesAndVectors) {
       {"XR", "", "TEST LANGUAGE: agent ", "PTV_CMN, line 128,\tERROR: Unable to get all entry "
                                           "points in PTV_CMNXR. Defaulting to CP1252.\n"},
   };
-  const char* bin = std::getenv("TREVALO_TEST_BIN");
-  ASSERT_NE(bin, nullptr);
   const fs::path base = fs::temp_directory_path() / ("language_test_" + std::to_string(getpid()));
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.debug);
@@ -59,7 +57,7 @@ TEST(LanguageTest, LanguageLibraryDecidesMessagesAndVectors) {
     ASSERT_EQ(SetRegValue(key.c_str(), "Type", uint32_t{4}), 1);
     ASSERT_EQ(SetRegValue(key.c_str(), "Enable", uint32_t{1}), 1);
 
-    std::vector<std::string> argv = {std::string(bin) + "/trvcmn_agent_probe"};
+    std::vector<std::string> argv = {TREVALO_TEST_HELPERS "/trvcmn_agent_probe"};
     if (*c.debug) argv.push_back(c.debug);
     auto run = platform::RunProgram(argv);
     ASSERT_TRUE(run.ok()) << run.status().message();

@@ -557,7 +557,7 @@ TEST_F(Exports, ThreadEndingWithoutEndSearchFreesTheLock) {
 
 TEST_F(Exports, AgentNamesOfTheEnabledAgents) {
   jclientDeInit();
-  const std::string library = std::string(std::getenv("TREVALO_TEST_BIN")) + "/test_agent_ok.so";
+  const std::string library = TREVALO_TEST_HELPERS "/test_agent_ok.so";
   struct Agent {
     const char* key;
     uint32_t type;

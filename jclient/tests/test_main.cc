@@ -28,13 +28,8 @@ int main(int argc, char** argv) {
     // The runtime folder must be private to the user (mode 0700).
     mkdir((d + "/run").c_str(), 0700);
     setenv(kPrivateVar, dir, 1);
-    // The built programs and libraries: bin/, where test programs live
-    // (or bin/fake_engine/ below it).
-    if (getenv("TREVALO_TEST_BIN") == nullptr) {
-      std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-      if (bin.filename() == "fake_engine") bin = bin.parent_path();
-      setenv("TREVALO_TEST_BIN", bin.c_str(), 1);
-    }
+    // The built programs and libraries.
+    setenv("TREVALO_TEST_BIN", TREVALO_BUILD_BIN, 0);
     setenv("TREVALO_REGISTRY", (d + "/registry.db").c_str(), 1);
     setenv("TREVALO_RUNTIME_DIR", (d + "/run").c_str(), 1);
     setenv("TMPDIR", dir, 1);

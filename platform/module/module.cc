@@ -58,6 +58,16 @@ std::string ProgramDirectory() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
+// The deliverables are installed (and built) beside this library: its own
+// directory, wherever the tree was put, so an installation can be moved.
+std::string LibraryDirectory() {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&LibraryDirectory), &info) == 0 || !info.dli_fname) return {};
+  std::string path = info.dli_fname;
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // The places a bare name is looked for, in order; the last is the bare name
 // itself, which the loader resolves along its own path.
 std::vector<std::string> Candidates(std::string_view name) {
@@ -66,7 +76,8 @@ std::vector<std::string> Candidates(std::string_view name) {
   if (file.find('.') == std::string::npos) file += ".so";
   std::vector<std::string> out;
   if (std::string dir = ProgramDirectory(); !dir.empty()) out.push_back(dir + file);
-  out.push_back(std::string(TREVALO_LIBDIR) + "/" + file);
+  static const std::string library_dir = LibraryDirectory();
+  if (!library_dir.empty()) out.push_back(library_dir + file);
   out.push_back(file);
   return out;
 }

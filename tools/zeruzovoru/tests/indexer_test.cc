@@ -59,7 +59,7 @@ class IndexerTest : public ::testing::Test {
     ASSERT_EQ(platform::RegCreateKey(HKEY_CURRENT_USER, config + "\\Agents\\Folder", platform::KEY_ALL_ACCESS,
                                      &key, nullptr),
               0u);
-    SetString(key, "DLL", bin_ + "/zeruzovoru_test_agent.so");
+    SetString(key, "DLL", TREVALO_TEST_HELPERS "/zeruzovoru_test_agent.so");
     SetString(key, "Name", "Test folder");
     SetNumber(key, "Type", 0);
     SetNumber(key, "Enable", 1);

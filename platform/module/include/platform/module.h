@@ -3,8 +3,9 @@
 // A name that holds a "/" is a path and is used as it stands. A bare name
 // gets ".so" when it has no extension ("trvcmn" -> "trvcmn.so"; "foo.so.2"
 // stays) and is searched, in this order, in the directory of the host
-// program (/proc/self/exe), in the directory of the installed deliverables,
-// and along the dynamic loader's own path (LD_LIBRARY_PATH, ld.so.cache).
+// program (/proc/self/exe), in the directory of the deliverables (the one
+// this library was loaded from), and along the dynamic loader's own path
+// (LD_LIBRARY_PATH, ld.so.cache).
 //
 // Loading a library that is loaded already returns the same handle with one
 // more reference; each LoadLibrary is balanced by one FreeLibrary.
