@@ -93,10 +93,13 @@ HRESULT ReadCredentials(Credentials* out) {
     std::string_view line = lines[i];
     if (line.empty()) continue;
     std::string_view name = line.substr(std::min(line.size(), kHost.size()));
-    if (line.substr(0, kHost.size()) != kHost || name.find(':') != std::string_view::npos || !ValidServer(name)) {
+    bool bracketed = name.size() > 2 && name.front() == '[' && name.back() == ']';
+    bool has_port = bracketed ? false : name.find(':') != std::string_view::npos;
+    if (line.substr(0, kHost.size()) != kHost || has_port || !ValidServer(name)) {
       hr = E_INVALIDARG;
     } else {
-      out->hosts.push_back(Fold(name));
+      // As a URI's host comes out of parsing it: an IPv6 address without brackets.
+      out->hosts.push_back(Fold(bracketed ? name.substr(1, name.size() - 2) : name));
     }
   }
   for (std::string& line : lines) std::fill(line.begin(), line.end(), '\0');

@@ -113,7 +113,9 @@ int TerminalPresenter::Ask(const MessageBoxRequest& box) {
     std::fprintf(out_, "%s[%s]: ", prompt.c_str(), Label(box.flags, fallback));
     std::fflush(out_);
     std::string line;
-    if (!ReadLine(in_fd_, &line) || line.empty()) return fallback;
+    // End of input is no answer (the terminal may have gone): nothing is agreed to.
+    if (!ReadLine(in_fd_, &line)) return MessageBoxSafeAnswer(box.flags);
+    if (line.empty()) return fallback;
     for (size_t i = 0; i < buttons.size(); ++i) {
       if (line == std::to_string(i + 1) || strcasecmp(line.c_str(), buttons[i].label) == 0) return buttons[i].id;
     }

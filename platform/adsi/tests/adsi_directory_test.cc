@@ -361,7 +361,7 @@ TEST_F(AdsiDirectory, PasswordOnlyToConfiguredHostsOverVerifiedTls) {
     mode_t mode;
     std::string ca;       // LDAPTLS_CACERT
     std::string ldapuri;  // LDAPURI
-    HRESULT expected;     // S_FALSE: any failure
+    HRESULT expected;     // S_FALSE: what SASL gets, as without the file
   };
   const std::string ldapi = directory_->ldapi_uri(), tcp = directory_->tcp_uri(), ca = directory_->ca_file();
   const Case kCases[] = {
@@ -371,7 +371,7 @@ TEST_F(AdsiDirectory, PasswordOnlyToConfiguredHostsOverVerifiedTls) {
       {"wrong password, sent", dn + "\n" + password + "x\nhost 127.0.0.1\n", 0600, ca, ldapi, kLogonFailure},
       // Not configured: SASL only, which the test server cannot do.
       {"host not configured", dn + "\n" + password + "\n", 0600, ca, ldapi, S_FALSE},
-      {"another host configured", dn + "\n" + password + "\nhost localhost\n", 0600, ca, ldapi, S_FALSE},
+      {"other hosts configured", dn + "\n" + password + "\nhost localhost\nhost [::1]\n", 0600, ca, ldapi, S_FALSE},
       {"certificate not trusted", dn + "\n" + password + "\nhost 127.0.0.1\n", 0600, untrusted, ldapi, kNoTls},
       {"empty password", dn + "\n\nhost 127.0.0.1\n", 0600, ca, ldapi, kLogonFailure},
       {"readable by the group", dn + "\n" + password + "\nhost 127.0.0.1\n", 0640, ca, ldapi, E_ACCESSDENIED},
@@ -384,6 +384,12 @@ TEST_F(AdsiDirectory, PasswordOnlyToConfiguredHostsOverVerifiedTls) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string file = std::string(folder) + "/ldap-credentials";
   setenv("TREVALO_LDAP_CREDENTIALS", file.c_str(), 1);
+  HRESULT sasl = S_OK;  // the logged-on user's bind: no Kerberos here
+  {
+    ComPtr<IADs> object;
+    sasl = ADsGetObject(path.c_str(), IADs::kIid, object.ReceiveVoid());
+    ASSERT_TRUE(FAILED(sasl));
+  }
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     unlink(file.c_str());
@@ -396,12 +402,7 @@ TEST_F(AdsiDirectory, PasswordOnlyToConfiguredHostsOverVerifiedTls) {
     setenv("LDAPURI", c.ldapuri.c_str(), 1);
     ComPtr<IADs> object;
     HRESULT hr = ADsGetObject(path.c_str(), IADs::kIid, object.ReceiveVoid());
-    if (c.expected == S_FALSE) {
-      EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
-      EXPECT_NE(hr, kLogonFailure);
-    } else {
-      EXPECT_EQ(hr, c.expected) << std::hex << hr;
-    }
+    EXPECT_EQ(hr, c.expected == S_FALSE ? sasl : c.expected) << std::hex << hr;
   }
   // A password the caller gives goes to the configured server only, and
   // never empty.

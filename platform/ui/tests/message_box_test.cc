@@ -153,7 +153,7 @@ TEST(MessageBox, TerminalAsksOnATty) {
       {"yes\n", MB_YESNO | MB_DEFBUTTON2, IDYES},
       {"\n", MB_YESNO | MB_DEFBUTTON2, IDNO},          // Enter: the default
       {"maybe\n3\ncancel\n", MB_OKCANCEL, IDCANCEL},  // asked again until it fits
-      {"\x04", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},  // end of input (^D): the default
+      {"\x04", MB_YESNO, IDNO},  // end of input (^D): no answer, so the one that changes nothing
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);

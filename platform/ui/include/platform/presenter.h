@@ -64,7 +64,8 @@ class ScriptedPresenter final : public Presenter {
 };
 
 // Prints boxes to out (standard error by default). When in_fd is a
-// terminal it asks which button to press; otherwise it never takes a choice
+// terminal it asks which button to press (Enter: the default button; end of
+// input: the safe answer below); otherwise it never takes a choice
 // that changes something (MessageBoxSafeAnswer) unless the environment
 // variable TREVALO_ASSUME_YES is "1" (then MessageBoxGoAheadAnswer), and
 // says which it took.
