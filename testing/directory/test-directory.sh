@@ -41,11 +41,10 @@ make_certificates() {
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
     -subj "/CN=Trevalo test directory CA" -addext "basicConstraints=critical,CA:TRUE" \
     -addext "keyUsage=critical,keyCertSign,cRLSign" -keyout "$tls/ca.key" -out "$tls/ca.pem" 2>"$tls/openssl.log" &&
-  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=127.0.0.1" \
-    -keyout "$tls/server.key" -out "$tls/server.csr" 2>>"$tls/openssl.log" &&
-  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
-    -extfile <(printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=CA:FALSE" \
-      "extendedKeyUsage=serverAuth") -out "$tls/server.pem" 2>>"$tls/openssl.log" ||
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=127.0.0.1" \
+    -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
+    -addext "basicConstraints=CA:FALSE" -addext "extendedKeyUsage=serverAuth" \
+    -keyout "$tls/server.key" -out "$tls/server.pem" 2>>"$tls/openssl.log" ||
     die "making the test certificates failed: $(cat "$tls/openssl.log")"
 }
 
