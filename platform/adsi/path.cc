@@ -53,8 +53,8 @@ bool ValidServer(std::string_view server) {
     size_t close = server.find(']');
     if (close == std::string_view::npos || close == 1) return false;
     std::string_view inside = server.substr(1, close - 1);
-    if (!std::all_of(inside.begin(), inside.end(), [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; }))
-      return false;
+    auto address = [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; };
+    if (!std::all_of(inside.begin(), inside.end(), address)) return false;
     std::string_view after = server.substr(close + 1);
     if (!after.empty() && after.front() != ':') return false;
     port = after.empty() ? after : after.substr(1);
