@@ -227,6 +227,9 @@ HRESULT FindSchemaMaster(std::u16string* host, ComPtr<IADs>* container) {
   if (hr = Open(std::u16string(BstrView(parent.get())), IADs::kIid, server.ReceiveVoid()); FAILED(hr)) return hr;
   std::u16string dns_host;
   if (hr = GetString(server.get(), u"dNSHostName", &dns_host); FAILED(hr)) return hr;
+  // Directory data names the host; it must not be able to name a socket or
+  // smuggle a path into the ones built from it.
+  if (!IsServerName(dns_host)) return E_ADS_BAD_PATHNAME;
   ComPtr<IADs> master;
   if (hr = Open(u"LDAP://" + dns_host + u"/" + naming_context, IADs::kIid, master.ReceiveVoid()); FAILED(hr)) return hr;
   *host = std::move(dns_host);

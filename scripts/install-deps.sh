@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libxapian-dev libicu-dev libldap-dev zlib1g-dev
-  slapd ldap-utils
+  slapd ldap-utils openssl
   poppler-utils unzip
   dpkg-dev file
 )

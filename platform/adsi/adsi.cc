@@ -30,6 +30,8 @@ HRESULT ADsGetObject(const OLECHAR* path, REFIID iid, void** object) {
   return ADsOpenObject(path, nullptr, nullptr, ADS_SECURE_AUTHENTICATION, iid, object);
 }
 
+bool IsServerName(std::u16string_view name) { return adsi::ValidServer(Utf16ToUtf8(name)); }
+
 HRESULT ADsBuildVarArrayStr(const OLECHAR* const* strings, uint32_t count, VARIANT* value) {
   if (value == nullptr || (count > 0 && strings == nullptr)) return E_ADS_BAD_PARAMETER;
   VariantInit(value);

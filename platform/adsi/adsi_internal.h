@@ -23,12 +23,14 @@ struct Path {
   bool root_dse = false;
 };
 
-// E_ADS_BAD_PATHNAME for anything that is not an LDAP path, or a server name
-// with characters no host name, port or encoded socket path has.
+// E_ADS_BAD_PATHNAME for anything that is not an LDAP path, or whose server
+// is not a host name or address with an optional port.
 HRESULT ParsePath(std::u16string_view path, Path* out);
 // "LDAP://[server/]dn" ("RootDSE" for the root DSE).
 std::string FormatPath(const std::string& server, const std::string& dn, bool root_dse);
-// The URI that reaches server ("" = default).
+// Host name, IPv4 or [IPv6] address, optionally ":port".
+bool ValidServer(std::string_view server);
+// The ldap:// URI that reaches a valid server ("" = default).
 std::string ServerUri(const std::string& server);
 // The parent DN ("" for a top-level name); false when dn does not parse.
 bool ParentDn(const std::string& dn, std::string* parent);
@@ -73,7 +75,9 @@ class Connection final {
 
  private:
   Connection() = default;
-  HRESULT Bind(const std::string& uri, const std::string& user, const std::string& password);
+  // configured_server: uri is the client configuration's own server.
+  HRESULT Bind(const std::string& uri, bool configured_server, const std::string& user,
+               const std::string& password);
   void LoadSchema();
 
   std::unique_ptr<LDAP, LdapCloser> ld_;

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "adsi_internal.h"
+#include "platform/error_codes.h"
 
 namespace platform::adsi {
 namespace {
@@ -32,9 +35,37 @@ std::string CredentialsPath() {
   return "";
 }
 
-// Reads the DN and password of the credentials file. S_FALSE when there is
-// none; E_ACCESSDENIED when others could read it or it is not the user's.
-HRESULT ReadCredentials(std::string* user, std::string* password) {
+// What the credentials file holds. The password is wiped when it goes.
+struct Credentials {
+  std::string user;
+  std::string password;
+  std::vector<std::string> hosts;  // folded; further hosts the password may go to
+  Credentials() = default;
+  Credentials(const Credentials&) = delete;
+  Credentials& operator=(const Credentials&) = delete;
+  ~Credentials() { std::fill(password.begin(), password.end(), '\0'); }
+};
+
+// Splits the file into its lines, without their "\r\n" or "\n".
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The DN on the first line, the password on the second, then optional lines
+// "host NAME" (blank lines allowed). S_FALSE when there is no file;
+// E_ACCESSDENIED when others could read it or it is not the user's;
+// E_INVALIDARG when a line is neither.
+HRESULT ReadCredentials(Credentials* out) {
   std::string path = CredentialsPath();
   if (path.empty()) return S_FALSE;
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -46,18 +77,98 @@ HRESULT ReadCredentials(std::string* user, std::string* password) {
     char buffer[1024];
     ssize_t n;
     while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, static_cast<size_t>(n));
+    std::fill(std::begin(buffer), std::end(buffer), '\0');
   }
   close(fd);
   if (!safe) return E_ACCESSDENIED;
-  size_t eol = text.find('\n');
-  if (eol == std::string::npos) return E_INVALIDARG;
-  *user = text.substr(0, eol);
-  size_t end = text.find('\n', eol + 1);
-  *password = text.substr(eol + 1, end == std::string::npos ? std::string::npos : end - eol - 1);
+  std::vector<std::string> lines = Lines(text);
   std::fill(text.begin(), text.end(), '\0');
-  if (!user->empty() && user->back() == '\r') user->pop_back();
-  if (!password->empty() && password->back() == '\r') password->pop_back();
-  return S_OK;
+  HRESULT hr = lines.size() >= 2 ? S_OK : E_INVALIDARG;
+  if (SUCCEEDED(hr)) {
+    out->user = lines[0];
+    out->password = lines[1];
+  }
+  constexpr std::string_view kHost = "host ";
+  for (size_t i = 2; SUCCEEDED(hr) && i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (line.empty()) continue;
+    std::string_view name = line.substr(std::min(line.size(), kHost.size()));
+    bool bracketed = name.size() > 2 && name.front() == '[' && name.back() == ']';
+    bool has_port = bracketed ? false : name.find(':') != std::string_view::npos;
+    if (line.substr(0, kHost.size()) != kHost || has_port || !ValidServer(name)) {
+      hr = E_INVALIDARG;
+    } else {
+      // As a URI's host comes out of parsing it: an IPv6 address without brackets.
+      out->hosts.push_back(Fold(bracketed ? name.substr(1, name.size() - 2) : name));
+    }
+  }
+  for (std::string& line : lines) std::fill(line.begin(), line.end(), '\0');
+  return hr;
+}
+
+// The client configuration's URIs: LDAPURI as it is now (the library reads
+// the environment only once per process), else ldap.conf.
+std::vector<std::string> ConfiguredUris() {
+  std::string list;
+  char* configured = nullptr;
+  if (const char* env = std::getenv("LDAPURI"); env != nullptr && *env != '\0') {
+    list = env;
+  } else if (ldap_get_option(nullptr, LDAP_OPT_URI, &configured) == LDAP_OPT_SUCCESS && configured != nullptr) {
+    list = configured;
+    ldap_memfree(configured);
+  }
+  std::vector<std::string> uris;
+  size_t at = 0;
+  while ((at = list.find_first_not_of(" ,", at)) != std::string::npos) {
+    size_t end = list.find_first_of(" ,", at);
+    uris.push_back(list.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+  return uris;
+}
+
+struct UriParts {
+  std::string scheme;  // folded
+  std::string host;    // folded; "" for a socket
+};
+
+UriParts PartsOf(const std::string& uri) {
+  UriParts parts;
+  LDAPURLDesc* url = nullptr;
+  if (ldap_url_parse(uri.c_str(), &url) != LDAP_URL_SUCCESS) return parts;
+  parts.scheme = Fold(url->lud_scheme != nullptr ? url->lud_scheme : "ldap");
+  if (parts.scheme != "ldapi" && url->lud_host != nullptr) parts.host = Fold(url->lud_host);
+  ldap_free_urldesc(url);
+  return parts;
+}
+
+// Whether a password may go to host: one the administrator configured, as a
+// URI of the client configuration or in the credentials file.
+bool ConfiguredHost(const std::string& host, const std::vector<std::string>& file_hosts) {
+  if (host.empty()) return false;
+  if (std::find(file_hosts.begin(), file_hosts.end(), host) != file_hosts.end()) return true;
+  for (const std::string& uri : ConfiguredUris()) {
+    if (PartsOf(uri).host == host) return true;
+  }
+  return false;
+}
+
+// Over the network a password goes only to a server whose certificate the
+// client trusts, whatever ldap.conf says about checking it.
+HRESULT SecureForPassword(LDAP* ld, bool ldaps) {
+  const HRESULT kNoTls = LdapResultToHresult(LDAP_CONFIDENTIALITY_REQUIRED);
+  int demand = LDAP_OPT_X_TLS_DEMAND;
+  if (ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS) return kNoTls;
+  if (const char* ca = std::getenv("LDAPTLS_CACERT"); ca != nullptr && *ca != '\0') {
+    if (ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, ca) != LDAP_OPT_SUCCESS) return kNoTls;
+  }
+  int is_server = 0;
+  if (ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &is_server) != LDAP_OPT_SUCCESS) return kNoTls;
+  if (ldaps) return S_OK;  // the handshake comes with the bind
+  int rc = ldap_start_tls_s(ld, nullptr, nullptr);
+  // The server answered the request; only the handshake failed.
+  if (rc == LDAP_CONNECT_ERROR) return kNoTls;
+  return LdapResultToHresult(rc);
 }
 
 // EXTERNAL and GSSAPI take the identity from the connection or the ticket
@@ -105,19 +216,10 @@ HRESULT Connection::Open(const std::string& server, const std::string& user, con
                          std::shared_ptr<Connection>* out) {
   std::string uri = ServerUri(server);
   if (uri.empty()) {
-    // The client configuration's default: LDAPURI as it is now (the library
-    // reads the environment only once per process), else ldap.conf.
-    char* configured = nullptr;
-    if (const char* env = std::getenv("LDAPURI"); env != nullptr && *env != '\0') {
-      uri = env;
-    } else if (ldap_get_option(nullptr, LDAP_OPT_URI, &configured) == LDAP_OPT_SUCCESS && configured != nullptr) {
-      uri = configured;
-      ldap_memfree(configured);
-    }
-    if (uri.empty()) return LdapResultToHresult(LDAP_SERVER_DOWN);  // no server configured
     // Only the first of several configured URIs is tried, like a bind to "the" server.
-    size_t space = uri.find_first_of(" ,");
-    if (space != std::string::npos) uri.resize(space);
+    std::vector<std::string> configured = ConfiguredUris();
+    if (configured.empty()) return LdapResultToHresult(LDAP_SERVER_DOWN);  // no server configured
+    uri = configured.front();
   }
   std::string key = uri + '\n' + user + '\n' + std::to_string(std::hash<std::string>{}(password));
   std::lock_guard<std::mutex> lock(g_cache_mu);
@@ -127,7 +229,7 @@ HRESULT Connection::Open(const std::string& server, const std::string& user, con
     return S_OK;
   }
   std::shared_ptr<Connection> connection(new Connection);
-  HRESULT hr = connection->Bind(uri, user, password);
+  HRESULT hr = connection->Bind(uri, server.empty(), user, password);
   if (FAILED(hr)) return hr;
   connection->LoadSchema();
   Cache()[key] = connection;
@@ -135,7 +237,8 @@ HRESULT Connection::Open(const std::string& server, const std::string& user, con
   return S_OK;
 }
 
-HRESULT Connection::Bind(const std::string& uri, const std::string& user, const std::string& password) {
+HRESULT Connection::Bind(const std::string& uri, bool configured_server, const std::string& user,
+                         const std::string& password) {
   LDAP* ld = nullptr;
   int rc = ldap_initialize(&ld, uri.c_str());
   if (rc != LDAP_SUCCESS) return LdapResultToHresult(rc);
@@ -146,24 +249,36 @@ HRESULT Connection::Bind(const std::string& uri, const std::string& user, const 
   struct timeval timeout = {kNetworkTimeoutSeconds, 0};
   ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
 
-  bool local_socket = uri.compare(0, 6, "ldapi:") == 0;
-  bool encrypted = local_socket || uri.compare(0, 6, "ldaps:") == 0;
-  std::string bind_dn = user;
-  std::string secret = password;
-  if (bind_dn.empty() && !local_socket) {
-    HRESULT hr = ReadCredentials(&bind_dn, &secret);
+  UriParts parts = PartsOf(uri);
+  bool local_socket = parts.scheme == "ldapi";
+  Credentials file;
+  bool from_file = false;
+  if (user.empty() && !local_socket) {
+    HRESULT hr = ReadCredentials(&file);
     if (FAILED(hr)) return hr;
+    from_file = hr == S_OK;
   }
+  const std::string& bind_dn = from_file ? file.user : user;
   if (!bind_dn.empty()) {
-    // A password never crosses the network in clear.
-    if (!encrypted) {
-      rc = ldap_start_tls_s(ld, nullptr, nullptr);
-      if (rc != LDAP_SUCCESS) return LdapResultToHresult(rc);
+    std::string secret = from_file ? file.password : password;
+    // An empty password makes an unauthenticated bind, which succeeds
+    // without proving anything.
+    if (secret.empty()) return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+    if (configured_server || ConfiguredHost(parts.host, file.hosts)) {
+      HRESULT hr = local_socket ? S_OK : SecureForPassword(ld, parts.scheme == "ldaps");
+      if (SUCCEEDED(hr)) {
+        berval credentials{secret.size(), secret.data()};
+        hr = LdapResultToHresult(
+            ldap_sasl_bind_s(ld, bind_dn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr));
+      }
+      std::fill(secret.begin(), secret.end(), '\0');
+      return hr;
     }
-    berval credentials{secret.size(), secret.data()};
-    rc = ldap_sasl_bind_s(ld, bind_dn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
     std::fill(secret.begin(), secret.end(), '\0');
-    return LdapResultToHresult(rc);
+    // A password the caller chose is not sent where nobody configured it.
+    if (!from_file) return E_ACCESSDENIED;
+    // The file's password is for the configured hosts; elsewhere the user is
+    // who the Kerberos ticket says.
   }
   const char* mechanism = local_socket ? "EXTERNAL" : "GSSAPI";
   rc = ldap_sasl_interactive_bind_s(ld, nullptr, mechanism, nullptr, nullptr, LDAP_SASL_QUIET, NoInteraction,

@@ -16,14 +16,7 @@ bool StartsWithFolded(std::string_view text, std::string_view lower_prefix) {
   return text.size() >= lower_prefix.size() && Fold(text.substr(0, lower_prefix.size())) == lower_prefix;
 }
 
-// Host names, IPv4 and bracketed IPv6 addresses, ports and %-encoded socket
-// paths: nothing that could change what the URI built from it means.
-bool ValidServer(std::string_view server) {
-  if (server.empty()) return false;
-  return std::all_of(server.begin(), server.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '%' || c == '[' || c == ']';
-  });
-}
+bool HostCharacter(unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; }
 
 // Offset of the first separator ',' outside escapes and quotes, or npos.
 size_t FirstSeparator(std::string_view dn) {
@@ -49,6 +42,39 @@ bool ParsesAsDn(const std::string& dn) {
 }
 
 }  // namespace
+
+// A host name, an IPv4 address or a bracketed IPv6 address, with an optional
+// decimal port: nothing that could make the URI built from it mean anything
+// else (no socket path, no second port, no path or query).
+bool ValidServer(std::string_view server) {
+  std::string_view host = server;
+  std::string_view port;
+  if (!server.empty() && server.front() == '[') {
+    size_t close = server.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    std::string_view inside = server.substr(1, close - 1);
+    auto address = [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; };
+    if (!std::all_of(inside.begin(), inside.end(), address)) return false;
+    std::string_view after = server.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return false;
+    port = after.empty() ? after : after.substr(1);
+    if (!after.empty() && port.empty()) return false;
+  } else {
+    size_t colon = server.find(':');
+    if (colon != std::string_view::npos) {
+      host = server.substr(0, colon);
+      port = server.substr(colon + 1);
+      if (port.empty()) return false;
+    }
+    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+    if (!std::all_of(host.begin(), host.end(), [](unsigned char c) { return HostCharacter(c); })) return false;
+  }
+  if (port.empty()) return true;
+  if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return false;
+  int number = std::stoi(std::string(port));
+  return number > 0 && number <= 65535;
+}
 
 std::string Fold(std::string_view text) {
   std::string out(text);
@@ -98,7 +124,6 @@ std::string FormatPath(const std::string& server, const std::string& dn, bool ro
 
 std::string ServerUri(const std::string& server) {
   if (server.empty()) return "";
-  if (StartsWithFolded(server, "%2f")) return "ldapi://" + server + "/";
   return "ldap://" + server + "/";
 }
 

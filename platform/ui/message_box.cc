@@ -16,20 +16,40 @@ constexpr MessageBoxButton kAbortRetryIgnore[] = {{IDABORT, "Abort"}, {IDRETRY, 
 constexpr MessageBoxButton kYesNoCancel[]      = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
 constexpr MessageBoxButton kYesNo[]            = {{IDYES, "Yes"}, {IDNO, "No"}};
 constexpr MessageBoxButton kRetryCancel[]      = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+
+// safe: the answer that changes nothing. go_ahead: the Yes or OK that agrees;
+// a box without one has nothing to agree to, and Retry unattended could go
+// round for ever.
+struct ButtonSet {
+  uint32_t type;
+  std::span<const MessageBoxButton> buttons;
+  int safe;
+  int go_ahead;
+};
+constexpr ButtonSet kButtonSets[] = {
+  {MB_OK,               kOk,               IDOK,     IDOK},
+  {MB_OKCANCEL,         kOkCancel,         IDCANCEL, IDOK},
+  {MB_ABORTRETRYIGNORE, kAbortRetryIgnore, IDABORT,  IDABORT},
+  {MB_YESNOCANCEL,      kYesNoCancel,      IDCANCEL, IDYES},
+  {MB_YESNO,            kYesNo,            IDNO,     IDYES},
+  {MB_RETRYCANCEL,      kRetryCancel,      IDCANCEL, IDCANCEL},
+};
 // clang-format on
+
+const ButtonSet& SetOf(uint32_t flags) {
+  for (const ButtonSet& set : kButtonSets) {
+    if (set.type == (flags & MB_TYPEMASK)) return set;
+  }
+  return kButtonSets[0];
+}
 
 }  // namespace
 
-std::span<const MessageBoxButton> MessageBoxButtons(uint32_t flags) {
-  switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return kOkCancel;
-    case MB_ABORTRETRYIGNORE: return kAbortRetryIgnore;
-    case MB_YESNOCANCEL: return kYesNoCancel;
-    case MB_YESNO: return kYesNo;
-    case MB_RETRYCANCEL: return kRetryCancel;
-    default: return kOk;
-  }
-}
+std::span<const MessageBoxButton> MessageBoxButtons(uint32_t flags) { return SetOf(flags).buttons; }
+
+int MessageBoxSafeAnswer(uint32_t flags) { return SetOf(flags).safe; }
+
+int MessageBoxGoAheadAnswer(uint32_t flags) { return SetOf(flags).go_ahead; }
 
 int MessageBoxDefault(uint32_t flags) {
   std::span<const MessageBoxButton> buttons = MessageBoxButtons(flags);

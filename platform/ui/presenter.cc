@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/message_box.h"
 
@@ -71,19 +72,32 @@ bool ReadLine(int fd, std::string* line) {
 
 }  // namespace
 
+// Nobody to ask: the answer that changes nothing, unless the user said
+// beforehand to agree.
+int TerminalPresenter::AnswerUnasked(const MessageBoxRequest& box) {
+  int safe = MessageBoxSafeAnswer(box.flags);
+  int go_ahead = MessageBoxGoAheadAnswer(box.flags);
+  if (MessageBoxButtons(box.flags).size() < 2) return safe;
+  const char* assume = std::getenv(kAssumeYesVariable);
+  if (go_ahead != safe && assume != nullptr && std::string_view(assume) == "1") {
+    std::fprintf(out_, "(no terminal to ask: %s, as %s=1 says)\n", Label(box.flags, go_ahead), kAssumeYesVariable);
+    return go_ahead;
+  }
+  if (go_ahead == safe) {
+    std::fprintf(out_, "(no terminal to ask: %s)\n", Label(box.flags, safe));
+  } else {
+    std::fprintf(out_, "(no terminal to ask: %s; %s=1 would answer %s)\n", Label(box.flags, safe),
+                 kAssumeYesVariable, Label(box.flags, go_ahead));
+  }
+  return safe;
+}
+
 int TerminalPresenter::ShowMessageBox(const MessageBoxRequest& box) {
   std::lock_guard lock(mu_);
   const char* icon = IconWord(box.flags);
   std::fprintf(out_, "%s%s%s%s: %s\n", box.caption.c_str(), icon ? " [" : "", icon ? icon : "", icon ? "]" : "",
                box.text.c_str());
-  int answer = MessageBoxDefault(box.flags);
-  if (MessageBoxButtons(box.flags).size() > 1 || isatty(in_fd_)) {
-    if (isatty(in_fd_)) {
-      answer = Ask(box);
-    } else {
-      std::fprintf(out_, "(no terminal to ask: %s)\n", Label(box.flags, answer));
-    }
-  }
+  int answer = isatty(in_fd_) ? Ask(box) : AnswerUnasked(box);
   std::fflush(out_);
   return answer;
 }
@@ -99,7 +113,9 @@ int TerminalPresenter::Ask(const MessageBoxRequest& box) {
     std::fprintf(out_, "%s[%s]: ", prompt.c_str(), Label(box.flags, fallback));
     std::fflush(out_);
     std::string line;
-    if (!ReadLine(in_fd_, &line) || line.empty()) return fallback;
+    // End of input is no answer (the terminal may have gone): nothing is agreed to.
+    if (!ReadLine(in_fd_, &line)) return MessageBoxSafeAnswer(box.flags);
+    if (line.empty()) return fallback;
     for (size_t i = 0; i < buttons.size(); ++i) {
       if (line == std::to_string(i + 1) || strcasecmp(line.c_str(), buttons[i].label) == 0) return buttons[i].id;
     }

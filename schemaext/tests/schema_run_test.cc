@@ -42,7 +42,7 @@ TestDirectory::Options Writable() {
   return options;
 }
 
-enum class Allowed { kAbsent, kZero, kOne, kNoKey };
+enum class Allowed { kAbsent, kZero, kOne, kNoKey, kNoStore };
 
 class SchemaRun : public ::testing::Test {
  protected:
@@ -56,6 +56,9 @@ class SchemaRun : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     hosts_ = pattern;
     setenv("TREVALO_REGISTRY_HOSTS", hosts_.c_str(), 1);
+    presenter_ = std::make_shared<ScriptedPresenter>();
+    SetPresenter(presenter_);
+    if (allowed == Allowed::kNoStore) return;
     std::string store = hosts_ + "/" + directory_->server() + ".db";
     setenv("TREVALO_REGISTRY", store.c_str(), 1);
     if (allowed != Allowed::kNoKey) {
@@ -72,8 +75,6 @@ class SchemaRun : public ::testing::Test {
       ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "System", KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
       RegCloseKey(key);
     }
-    presenter_ = std::make_shared<ScriptedPresenter>();
-    SetPresenter(presenter_);
   }
 
   void TearDown() override {
@@ -330,6 +331,21 @@ TEST_F(SchemaRun, RefusedCacheRefreshIsReported) {
   EXPECT_EQ(output, expected + kPrompt);
 }
 
+// The schema master's host name comes from directory data: it is taken only
+// as a host name, never as a socket or with a path of its own.
+TEST_F(SchemaRun, SchemaMasterNameThatIsNoHostName) {
+  for (const char* name : {"%2Ftmp%2Ftrvd.sock%2Fldapi", "dc1.example.test/CN=Users,DC=example,DC=test",
+                           "dc1 example.test", "127.0.0.1:389:1"}) {
+    SCOPED_TRACE(name);
+    Start({.rootdse_writable = true, .allowed_child_classes = {}, .dns_host_name = name}, Allowed::kNoStore);
+    std::string output;
+    EXPECT_EQ(Run(&output), kExitEndedEarly);
+    EXPECT_EQ(output, std::string("Can't bind to the Schema Master 80005000\n") + kPrompt);
+    EXPECT_TRUE(presenter_->boxes().empty());
+    TearDown();
+  }
+}
+
 TEST_F(SchemaRun, UnreachableServer) {
   Start({});
   setenv("LDAPURI", "ldapi://%2Ftmp%2Fno-such-directory-socket/", 1);
@@ -363,34 +379,96 @@ TEST_F(SchemaRun, ClosingPromptTakesAnyKeyOnATerminal) {
   close(master);
 }
 
-// The program itself: no terminal, so the closing prompt does not wait.
-TEST_F(SchemaRun, ProgramWithoutTerminalDoesNotWait) {
+// Runs the program itself with no terminal (standard input /dev/null) in
+// this process's environment; returns its exit status.
+int RunProgram(std::string* out, std::string* err) {
   const char* bin = std::getenv("TREVALO_TEST_BIN");
   std::string program = std::string(bin != nullptr ? bin : TREVALO_BINARY_DIR) + "/schemaext";
-  Start({});
-  setenv("LDAPURI", "ldapi://%2Ftmp%2Fno-such-directory-socket/", 1);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
+  int pipe_out[2];
+  if (pipe(pipe_out) != 0) return -1;
+  std::FILE* errors = std::tmpfile();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_adddup2(&actions, pipe_out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fileno(errors), 2);
+  posix_spawn_file_actions_addclose(&actions, pipe_out[0]);
   char* argv[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_out[1]);
+  out->clear();
+  char buffer[512];
+  ssize_t n;
+  while (spawned == 0 && (n = read(pipe_out[0], buffer, sizeof buffer)) > 0) out->append(buffer, static_cast<size_t>(n));
+  close(pipe_out[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    std::fclose(errors);
+    return -1;
+  }
+  err->clear();
+  std::rewind(errors);
+  while (size_t got = std::fread(buffer, 1, sizeof buffer, errors)) err->append(buffer, got);
+  std::fclose(errors);
+  return WEXITSTATUS(status);
+}
+
+// The program itself: no terminal, so the closing prompt does not wait.
+TEST_F(SchemaRun, ProgramWithoutTerminalDoesNotWait) {
+  Start({});
+  setenv("LDAPURI", "ldapi://%2Ftmp%2Fno-such-directory-socket/", 1);
+  std::string out, err;
+  EXPECT_EQ(RunProgram(&out, &err), kExitEndedEarly);
+  EXPECT_EQ(out, std::string("Can't bind to the Schema Master\n\tThe directory server cannot be reached.\n") + kPrompt);
+}
+
+// Nobody at a terminal says Yes: the schema master stays as it is unless the
+// user said so beforehand.
+TEST_F(SchemaRun, ProgramWithoutTerminalLeavesTheSchemaMasterAlone) {
+  struct Case {
+    const char* assume_yes;  // null: not set
+    int64_t after;           // -1: absent
+    const char* said;
+  };
+  constexpr Case kCases[] = {
+      {nullptr, -1, "(no terminal to ask: No; TREVALO_ASSUME_YES=1 would answer Yes)"},
+      {"1", 1, "(no terminal to ask: Yes, as TREVALO_ASSUME_YES=1 says)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.said);
+    Start(Writable(), Allowed::kAbsent);
+    if (c.assume_yes != nullptr) setenv("TREVALO_ASSUME_YES", c.assume_yes, 1);
+    std::string out, err;
+    EXPECT_EQ(RunProgram(&out, &err), kExitComplete);
+    unsetenv("TREVALO_ASSUME_YES");
+    EXPECT_EQ(out, FreshOutput() + kPrompt);
+    EXPECT_NE(err.find("BRELAN Extend Schema Wizard [Warning]: The schema master is not writeable."), std::string::npos)
+        << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    uint32_t type = 0;
+    EXPECT_EQ(UpdateAllowed(&type), c.after);
+    TearDown();
+  }
+}
+
+TEST_F(SchemaRun, ProgramTakesNoArguments) {
+  const char* bin = std::getenv("TREVALO_TEST_BIN");
+  std::string program = std::string(bin != nullptr ? bin : TREVALO_BINARY_DIR) + "/schemaext";
+  std::string arg = "--yes";
+  char* argv[] = {program.data(), arg.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kExitEndedEarly);
-  EXPECT_EQ(text, std::string("Can't bind to the Schema Master\n\tThe directory server cannot be reached.\n") + kPrompt);
+  EXPECT_EQ(WEXITSTATUS(status), kExitUsage);
 }
 
 }  // namespace

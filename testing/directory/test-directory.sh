@@ -3,16 +3,22 @@
 #
 #   test-directory.sh start [--rootdse-writable] [--allowed-child-classes a,b,...]
 #                           [--dns-host-name NAME]
-#       Creates a folder /tmp/trvd.XXXXXX, loads the forest, starts slapd on
-#       ldap://127.0.0.1:<free port>/ and on the folder's ldapi socket, and
-#       prints shell lines to eval:
+#       Creates a folder /tmp/trvd.XXXXXX with a private certificate
+#       authority and a certificate for 127.0.0.1, loads the forest, starts
+#       slapd on ldap://127.0.0.1:<free port>/ (StartTLS) and on the
+#       folder's ldapi socket, and prints shell lines to eval:
 #         export TEST_DIRECTORY=<folder>   (give this to "stop")
 #         export LDAPURI=ldapi://...       (what OpenLDAP clients use)
 #         export TEST_DIRECTORY_TCP_URI=ldap://127.0.0.1:<port>/
 #         export TEST_DIRECTORY_SERVER=<server name of the schema master>
+#         export TREVALO_LDAP_CREDENTIALS=<folder>/ldap-credentials
+#         export LDAPTLS_CACERT=<folder>/tls/ca.pem
 #       The user who runs it is mapped to CN=Administrator,CN=Users,
-#       DC=example,DC=test through SASL EXTERNAL on the socket; nobody else
-#       may write. --rootdse-writable redirects modifications of the root
+#       DC=example,DC=test through SASL EXTERNAL on the socket; over TCP the
+#       same DN binds with the instance's random password, which the
+#       credentials file holds (for the host 127.0.0.1). Nobody else may
+#       write. The schema master's dNSHostName is 127.0.0.1:<port> unless
+#       --dns-host-name says otherwise. --rootdse-writable redirects modifications of the root
 #       DSE (schemaUpdateNow) to an entry of its own; without it they are
 #       refused as by a plain slapd (unwilling to perform).
 #   test-directory.sh stop <folder>
@@ -26,6 +32,21 @@ slapd=${SLAPD:-/usr/sbin/slapd}
 slapadd=${SLAPADD:-/usr/sbin/slapadd}
 
 die() { echo "test-directory: $*" >&2; exit 1; }
+
+# A certificate authority of the instance's own and a server certificate
+# from it for 127.0.0.1 and localhost; clients trust it only when told to.
+make_certificates() {
+  local tls=$1/tls
+  mkdir "$tls"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj "/CN=Trevalo test directory CA" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" -keyout "$tls/ca.key" -out "$tls/ca.pem" 2>"$tls/openssl.log" &&
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=127.0.0.1" \
+    -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
+    -addext "basicConstraints=CA:FALSE" -addext "extendedKeyUsage=serverAuth" \
+    -keyout "$tls/server.key" -out "$tls/server.pem" 2>>"$tls/openssl.log" ||
+    die "making the test certificates failed: $(cat "$tls/openssl.log")"
+}
 
 urlencode() {
   local s=$1 out="" c i
@@ -60,16 +81,20 @@ start() {
     shift
   done
   [[ -x $slapd ]] || die "$slapd not found (install the slapd package)"
+  command -v openssl >/dev/null || die "openssl not found (install the openssl package)"
 
   # The socket path must stay well below the 107 bytes slapd can handle.
   local dir
   dir=$(mktemp -d /tmp/trvd.XXXXXX) || die "cannot create a folder in /tmp"
-  trap 'rm -rf "$dir"' ERR
-  mkdir "$dir/data"
+  trap 'rm -rf "$dir"' EXIT
   local socket="$dir/ldapi"
   local server
   server=$(urlencode "$socket")
-  [[ -n $host ]] || host=$server
+  make_certificates "$dir"
+  local password
+  password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  (umask 077 && printf '%s\n' "CN=Administrator,CN=Users,DC=example,DC=test" "$password" "host 127.0.0.1" \
+    >"$dir/ldap-credentials")
 
   local allowed="" c
   IFS=, read -ra list <<<"$classes"
@@ -85,24 +110,29 @@ start() {
   fi
 
   local conf="$dir/slapd.conf"
-  awk -v schema="$here/trevalo-ad.schema" -v dir="$dir" -v uid="$(id -u)" -v gid="$(id -g)" \
-      -v rwm_module="$rwm_module" -v rwm_frontend="$rwm_frontend" '
+  (umask 077 && awk -v schema="$here/trevalo-ad.schema" -v dir="$dir" -v uid="$(id -u)" -v gid="$(id -g)" \
+      -v rootpw="$password" -v rwm_module="$rwm_module" -v rwm_frontend="$rwm_frontend" '
     { gsub(/@SCHEMA@/, schema); gsub(/@DIR@/, dir); gsub(/@UID@/, uid); gsub(/@GID@/, gid)
+      gsub(/@ROOTPW@/, rootpw)
       if ($0 == "@RWM_MODULE@") { print rwm_module; next }
       if ($0 == "@RWM_FRONTEND@") { print rwm_frontend; next }
-      print }' "$here/slapd.conf.in" >"$conf"
+      print }' "$here/slapd.conf.in" >"$conf")
   cp "$here/rootdse.ldif" "$dir/rootdse.ldif"
-  awk -v host="$host" -v allowed="$allowed" '
-    { gsub(/@DNS_HOST_NAME@/, host)
-      if ($0 == "@ALLOWED_CHILD_CLASSES@") { printf "%s", allowed; next }
-      print }' "$here/forest.ldif.in" >"$dir/forest.ldif"
-  "$slapadd" -q -f "$conf" -l "$dir/forest.ldif" >"$dir/slapadd.log" 2>&1 ||
-    die "loading the forest failed: $(cat "$dir/slapadd.log")"
 
   local attempt port pid
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     port=$((20000 + RANDOM % 40000))
     port_in_use "$port" && continue
+    # The schema master's name carries the port, so the forest is loaded anew
+    # for each port tried.
+    awk -v host="${host:-127.0.0.1:$port}" -v allowed="$allowed" '
+      { gsub(/@DNS_HOST_NAME@/, host)
+        if ($0 == "@ALLOWED_CHILD_CLASSES@") { printf "%s", allowed; next }
+        print }' "$here/forest.ldif.in" >"$dir/forest.ldif"
+    rm -rf "$dir/data"
+    mkdir "$dir/data"
+    "$slapadd" -q -f "$conf" -l "$dir/forest.ldif" >"$dir/slapadd.log" 2>&1 ||
+      die "loading the forest failed: $(cat "$dir/slapadd.log")"
     # -d none keeps slapd in the foreground with fatal errors shown in its log.
     setsid "$slapd" -f "$conf" -h "ldap://127.0.0.1:$port/ ldapi://$server/" -d none \
       </dev/null >"$dir/slapd.log" 2>&1 &
@@ -115,8 +145,10 @@ start() {
         echo "export TEST_DIRECTORY=$dir"
         echo "export LDAPURI=ldapi://$server/"
         echo "export TEST_DIRECTORY_TCP_URI=ldap://127.0.0.1:$port/"
-        echo "export TEST_DIRECTORY_SERVER=$host"
-        trap - ERR
+        echo "export TEST_DIRECTORY_SERVER=${host:-127.0.0.1:$port}"
+        echo "export TREVALO_LDAP_CREDENTIALS=$dir/ldap-credentials"
+        echo "export LDAPTLS_CACERT=$dir/tls/ca.pem"
+        trap - EXIT
         return 0
       fi
       sleep 0.02

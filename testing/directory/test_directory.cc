@@ -101,7 +101,9 @@ platform::Result<std::unique_ptr<TestDirectory>> TestDirectory::Start(const Opti
   dir->ldapi_uri_ = Exported(run->text, "LDAPURI");
   dir->tcp_uri_ = Exported(run->text, "TEST_DIRECTORY_TCP_URI");
   dir->server_ = Exported(run->text, "TEST_DIRECTORY_SERVER");
-  if (dir->folder_.empty() || dir->ldapi_uri_.empty())
+  dir->credentials_file_ = Exported(run->text, "TREVALO_LDAP_CREDENTIALS");
+  dir->ca_file_ = Exported(run->text, "LDAPTLS_CACERT");
+  if (dir->folder_.empty() || dir->ldapi_uri_.empty() || dir->credentials_file_.empty() || dir->ca_file_.empty())
     return platform::Status::Error(platform::ERROR_INVALID_DATA, "unexpected output: " + run->text);
   return dir;
 }
@@ -112,6 +114,10 @@ TestDirectory::~TestDirectory() {
   (void)RunScript({"stop", folder_});
 }
 
-void TestDirectory::UseAsDefault() const { setenv("LDAPURI", ldapi_uri_.c_str(), 1); }
+void TestDirectory::UseAsDefault() const {
+  setenv("LDAPURI", ldapi_uri_.c_str(), 1);
+  setenv("TREVALO_LDAP_CREDENTIALS", credentials_file_.c_str(), 1);
+  setenv("LDAPTLS_CACERT", ca_file_.c_str(), 1);
+}
 
 }  // namespace testdir

@@ -1,13 +1,16 @@
 // The provider against the test directory: binding, typed values, writes,
 // searches and the results of failures.
 #include <gtest/gtest.h>
-
+#include <ldap.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/adsi.h"
+#include "platform/error_codes.h"
 #include "platform/guid.h"
 #include "testing/test_directory.h"
 
@@ -21,6 +24,9 @@ constexpr const OLECHAR* kSchemaPath = u"LDAP://CN=Schema,CN=Configuration,DC=ex
 class AdsiDirectory : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // A client configuration that would not check certificates at all (read
+    // once, at the library's first use): a password still needs one trusted.
+    setenv("LDAPTLS_REQCERT", "never", 1);
     auto dir = TestDirectory::Start({});
     ASSERT_TRUE(dir.ok()) << dir.status().message();
     directory_ = std::move(dir.value()).release();
@@ -82,9 +88,10 @@ TEST_F(AdsiDirectory, RootDseAndTypedValues) {
 TEST_F(AdsiDirectory, BindFailures) {
   Bind<IADs>(u"LDAP://CN=Nobody,DC=example,DC=test", MakeHresult(0x80072030));
   Bind<IADs>(u"LDAP://no-dn-here", E_ADS_BAD_PATHNAME);
-  std::u16string gone = u"LDAP://" + Utf16("%2Ftmp%2Fno-such-socket") + u"/RootDSE";
-  Bind<IADs>(gone.c_str(), MakeHresult(0x8007203A));
-  // The same server by name reaches it as the default does.
+  // A socket is reached only as the configured server, never by a name in a path.
+  std::u16string socket = u"LDAP://" + Utf16(directory_->ldapi_uri().substr(std::strlen("ldapi://"))) + u"RootDSE";
+  Bind<IADs>(socket.c_str(), E_ADS_BAD_PATHNAME);
+  // The same server by host name and port reaches it as the default does.
   std::u16string named = u"LDAP://" + Utf16(directory_->server()) + u"/CN=Schema,CN=Configuration,DC=example,DC=test";
   EXPECT_TRUE(Bind<IADs>(named.c_str()));
 }
@@ -332,38 +339,96 @@ TEST_F(AdsiDirectory, OneLevelSearchFindsRowsOrNone) {
   EXPECT_EQ(handle, nullptr);
 }
 
-// A simple bind over TCP takes its password only from a file nobody else
-// can read, and never sends it without TLS (the test server has none).
-TEST_F(AdsiDirectory, CredentialsFileOverTcp) {
-  char pattern[] = "/tmp/trvcred.XXXXXX";
-  int fd = mkstemp(pattern);
-  ASSERT_GE(fd, 0);
-  const char text[] = "CN=Administrator,CN=Users,DC=example,DC=test\nsecret\n";
-  ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
-  close(fd);
-  setenv("TREVALO_LDAP_CREDENTIALS", pattern, 1);
+// Where a password may go. The server is reached as a path names it
+// («127.0.0.1:port»), which the default (the ldapi socket) does not
+// configure; the password in the files is the right one, so every refusal
+// below means it was not sent, and every success that it was.
+TEST_F(AdsiDirectory, PasswordOnlyToConfiguredHostsOverVerifiedTls) {
   std::string server = directory_->tcp_uri().substr(std::strlen("ldap://"));
   server.pop_back();  // the URI's closing '/'
   std::u16string path = u"LDAP://" + Utf16(server) + u"/DC=example,DC=test";
+  std::ifstream original(directory_->credentials_file());
+  std::string dn, password;
+  std::getline(original, dn);
+  std::getline(original, password);
+  // The authorities ldap.conf names here; none of them signed the test server's certificate.
+  const std::string untrusted = "/etc/ssl/certs/ca-certificates.crt";
+  const HRESULT kLogonFailure = HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+  const HRESULT kNoTls = LdapResultToHresult(LDAP_CONFIDENTIALITY_REQUIRED);
   struct Case {
+    const char* what;
+    std::string file;  // the credentials file's text
     mode_t mode;
-    bool refused_before_connecting;
+    std::string ca;       // LDAPTLS_CACERT
+    std::string ldapuri;  // LDAPURI
+    HRESULT expected;     // S_FALSE: what SASL gets, as without the file
   };
-  constexpr Case kCases[] = {{0644, true}, {0640, true}, {0600, false}};
+  const std::string ldapi = directory_->ldapi_uri(), tcp = directory_->tcp_uri(), ca = directory_->ca_file();
+  const Case kCases[] = {
+      {"host line", dn + "\n" + password + "\nhost 127.0.0.1\n", 0600, ca, ldapi, S_OK},
+      {"host line, CRLF and blank lines", dn + "\r\n" + password + "\r\n\r\nhost 127.0.0.1\r\n", 0600, ca, ldapi, S_OK},
+      {"the configured URI's host", dn + "\n" + password + "\n", 0600, ca, ldapi + " " + tcp, S_OK},
+      {"wrong password, sent", dn + "\n" + password + "x\nhost 127.0.0.1\n", 0600, ca, ldapi, kLogonFailure},
+      // Not configured: SASL only, which the test server cannot do.
+      {"host not configured", dn + "\n" + password + "\n", 0600, ca, ldapi, S_FALSE},
+      {"other hosts configured", dn + "\n" + password + "\nhost localhost\nhost [::1]\n", 0600, ca, ldapi, S_FALSE},
+      {"certificate not trusted", dn + "\n" + password + "\nhost 127.0.0.1\n", 0600, untrusted, ldapi, kNoTls},
+      {"empty password", dn + "\n\nhost 127.0.0.1\n", 0600, ca, ldapi, kLogonFailure},
+      {"readable by the group", dn + "\n" + password + "\nhost 127.0.0.1\n", 0640, ca, ldapi, E_ACCESSDENIED},
+      {"readable by all", dn + "\n" + password + "\nhost 127.0.0.1\n", 0644, ca, ldapi, E_ACCESSDENIED},
+      {"no password line", dn, 0600, ca, ldapi, E_INVALIDARG},
+      {"host with a port", dn + "\n" + password + "\nhost 127.0.0.1:389\n", 0600, ca, ldapi, E_INVALIDARG},
+      {"unknown line", dn + "\n" + password + "\nhosts 127.0.0.1\n", 0600, ca, ldapi, E_INVALIDARG},
+  };
+  char folder[] = "/tmp/trvcred.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/ldap-credentials";
+  setenv("TREVALO_LDAP_CREDENTIALS", file.c_str(), 1);
+  HRESULT sasl = S_OK;  // the logged-on user's bind: no Kerberos here
+  {
+    ComPtr<IADs> object;
+    sasl = ADsGetObject(path.c_str(), IADs::kIid, object.ReceiveVoid());
+    ASSERT_TRUE(FAILED(sasl));
+  }
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.mode);
-    ASSERT_EQ(chmod(pattern, c.mode), 0);
+    SCOPED_TRACE(c.what);
+    unlink(file.c_str());
+    {
+      std::ofstream out(file);
+      out << c.file;
+    }
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    setenv("LDAPTLS_CACERT", c.ca.c_str(), 1);
+    setenv("LDAPURI", c.ldapuri.c_str(), 1);
     ComPtr<IADs> object;
     HRESULT hr = ADsGetObject(path.c_str(), IADs::kIid, object.ReceiveVoid());
-    if (c.refused_before_connecting) {
-      EXPECT_EQ(hr, E_ACCESSDENIED);
-    } else {
-      EXPECT_TRUE(FAILED(hr)) << std::hex << hr;  // StartTLS is refused: no bind in clear
-      EXPECT_NE(hr, E_ACCESSDENIED);
-    }
+    EXPECT_EQ(hr, c.expected == S_FALSE ? sasl : c.expected) << std::hex << hr;
   }
-  unsetenv("TREVALO_LDAP_CREDENTIALS");
-  unlink(pattern);
+  // A password the caller gives goes to the configured server only, and
+  // never empty.
+  std::u16string user = Utf16(dn), secret = Utf16(password);
+  unlink(file.c_str());
+  directory_->UseAsDefault();
+  struct Given {
+    const char* what;
+    std::u16string path;
+    std::u16string password;
+    HRESULT expected;
+  };
+  const Given kGiven[] = {
+      {"the configured server", u"LDAP://DC=example,DC=test", secret, S_OK},
+      {"a host nobody configured", path, secret, E_ACCESSDENIED},
+      {"empty password", u"LDAP://DC=example,DC=test", u"", kLogonFailure},
+  };
+  for (const Given& g : kGiven) {
+    SCOPED_TRACE(g.what);
+    ComPtr<IADs> object;
+    EXPECT_EQ(ADsOpenObject(g.path.c_str(), user.c_str(), g.password.c_str(), ADS_SECURE_AUTHENTICATION, IADs::kIid,
+                            object.ReceiveVoid()),
+              g.expected);
+  }
+  directory_->UseAsDefault();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(AdsiDirectory, RootDseRefusesWritesOnAPlainServer) {

@@ -54,7 +54,7 @@ TEST(ParsePath, GoodPaths) {
       {u"LDAP://dc1.example.test/rootDSE", "dc1.example.test", "", true},
       {u"LDAP://CN=Schema,CN=Configuration,DC=example,DC=test", "", "CN=Schema,CN=Configuration,DC=example,DC=test", false},
       {u"LDAP://dc1:3890/CN=user,CN=Schema", "dc1:3890", "CN=user,CN=Schema", false},
-      {u"LDAP://%2Ftmp%2Fs%2Fldapi/DC=x", "%2Ftmp%2Fs%2Fldapi", "DC=x", false},
+      {u"LDAP://10.0.0.7:65535/DC=x", "10.0.0.7:65535", "DC=x", false},
       {u"LDAP://[::1]:389/DC=x", "[::1]:389", "DC=x", false},
       // A '/' inside the DN: escaped in the path, or after an '=' so it cannot be a server.
       {u"LDAP://CN=a\\/b,DC=x", "", "CN=a/b,DC=x", false},
@@ -80,11 +80,42 @@ TEST(ParsePath, BadPaths) {
       u"LDAP://ho st/DC=x",  // a blank cannot be in a host name
       u"LDAP://h?x=1/DC=x",  // nor URI syntax that would change the URI built from it
       u"LDAP://not a dn",
+      // A socket, however written, is reached only as the configured server.
+      u"LDAP://%2Ftmp%2Fs%2Fldapi/DC=x",
+      u"LDAP://%2frun%2Fslapd%2Fldapi/RootDSE",
+      u"LDAP://dc1%3A389/DC=x",
+      // One port, a number that is one.
+      u"LDAP://dc1:389:1/DC=x",
+      u"LDAP://dc1:/DC=x",
+      u"LDAP://dc1:ldap/DC=x",
+      u"LDAP://dc1:0/DC=x",
+      u"LDAP://dc1:65536/DC=x",
+      u"LDAP://::1/DC=x",
+      u"LDAP://[::1]x/DC=x",
+      u"LDAP://[]/DC=x",
+      u"LDAP://-dc1/DC=x",
+      u"LDAP://dc1\tx/DC=x",
   };
   for (auto bad : kBad) {
     SCOPED_TRACE(std::string(bad.begin(), bad.end()));
     Path p;
     EXPECT_EQ(ParsePath(bad, &p), E_ADS_BAD_PATHNAME);
+  }
+}
+
+TEST(IsServerName, NamesFromDirectoryData) {
+  struct Case {
+    std::u16string_view name;
+    bool valid;
+  };
+  constexpr Case kCases[] = {
+      {u"dc1.example.test", true}, {u"127.0.0.1:38498", true}, {u"[fe80::1]:636", true},
+      {u"%2Ftmp%2Fs%2Fldapi", false}, {u"dc1/CN=x", false}, {u"dc1 example", false},
+      {u"dc1:389:1", false}, {u"", false}, {std::u16string_view(u"dc1\0x", 5), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    EXPECT_EQ(IsServerName(c.name), c.valid);
   }
 }
 

@@ -96,23 +96,41 @@ TEST(MessageBox, ScriptedPresenterFromManyThreads) {
   }
 }
 
-TEST(MessageBox, TerminalWithoutTtyTakesDefault) {
+// With nobody to ask, the answer changes nothing, whatever the default
+// button; only TREVALO_ASSUME_YES=1 agrees, and only to a Yes or an OK.
+TEST(MessageBox, TerminalWithoutTtyTakesTheSafeAnswer) {
   struct Case {
     uint32_t flags;
+    const char* assume_yes;  // null: not set
     int answer;
     const char* printed;
   };
   constexpr Case kCases[] = {
-      {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO,
-       "Trevalo [Question]: Error writing.\n(no terminal to ask: No)\n"},
-      {MB_OKCANCEL | MB_ICONERROR, IDOK, "Trevalo [Error]: Error writing.\n(no terminal to ask: OK)\n"},
-      {MB_OK, IDOK, "Trevalo: Error writing.\n"},
+      {MB_YESNO | MB_ICONQUESTION, nullptr, IDNO,
+       "Trevalo [Question]: Error writing.\n(no terminal to ask: No; TREVALO_ASSUME_YES=1 would answer Yes)\n"},
+      {MB_YESNO | MB_ICONQUESTION, "1", IDYES,
+       "Trevalo [Question]: Error writing.\n(no terminal to ask: Yes, as TREVALO_ASSUME_YES=1 says)\n"},
+      {MB_YESNO, "yes", IDNO, "Trevalo: Error writing.\n(no terminal to ask: No; TREVALO_ASSUME_YES=1 would answer Yes)\n"},
+      {MB_OKCANCEL | MB_ICONERROR, nullptr, IDCANCEL,
+       "Trevalo [Error]: Error writing.\n(no terminal to ask: Cancel; TREVALO_ASSUME_YES=1 would answer OK)\n"},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, "1", IDYES,
+       "Trevalo: Error writing.\n(no terminal to ask: Yes, as TREVALO_ASSUME_YES=1 says)\n"},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, nullptr, IDCANCEL,
+       "Trevalo: Error writing.\n(no terminal to ask: Cancel; TREVALO_ASSUME_YES=1 would answer Yes)\n"},
+      {MB_RETRYCANCEL, "1", IDCANCEL, "Trevalo: Error writing.\n(no terminal to ask: Cancel)\n"},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, "1", IDABORT, "Trevalo: Error writing.\n(no terminal to ask: Abort)\n"},
+      {MB_OK, nullptr, IDOK, "Trevalo: Error writing.\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.printed);
+    if (c.assume_yes != nullptr) {
+      setenv("TREVALO_ASSUME_YES", c.assume_yes, 1);
+    } else {
+      unsetenv("TREVALO_ASSUME_YES");
+    }
     int in[2];
     ASSERT_EQ(pipe(in), 0);
-    (void)!write(in[1], "2\n", 2);  // not a terminal: never read
+    (void)!write(in[1], "1\n", 2);  // not a terminal: never read
     std::FILE* out = std::tmpfile();
     TerminalPresenter terminal(in[0], out);
     EXPECT_EQ(terminal.ShowMessageBox({nullptr, "Error writing.", "Trevalo", c.flags}), c.answer);
@@ -121,6 +139,7 @@ TEST(MessageBox, TerminalWithoutTtyTakesDefault) {
     close(in[0]);
     close(in[1]);
   }
+  unsetenv("TREVALO_ASSUME_YES");
 }
 
 TEST(MessageBox, TerminalAsksOnATty) {
@@ -134,7 +153,7 @@ TEST(MessageBox, TerminalAsksOnATty) {
       {"yes\n", MB_YESNO | MB_DEFBUTTON2, IDYES},
       {"\n", MB_YESNO | MB_DEFBUTTON2, IDNO},          // Enter: the default
       {"maybe\n3\ncancel\n", MB_OKCANCEL, IDCANCEL},  // asked again until it fits
-      {"\x04", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},  // end of input (^D): the default
+      {"\x04", MB_YESNO, IDNO},  // end of input (^D): no answer, so the one that changes nothing
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);

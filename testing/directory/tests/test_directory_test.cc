@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 namespace {
 
 using testdir::TestDirectory;
@@ -27,6 +30,26 @@ LdapPtr BindExternal(const std::string& uri) {
   return rc == LDAP_SUCCESS ? std::move(owned) : nullptr;
 }
 
+// StartTLS demanding a certificate signed by ca_file ("" = the system's
+// authorities), then a simple bind; the first failing step's result.
+int BindOverTls(const std::string& uri, const std::string& ca_file, const std::string& dn,
+                const std::string& password) {
+  LDAP* ld = nullptr;
+  if (ldap_initialize(&ld, uri.c_str()) != LDAP_SUCCESS) return LDAP_PARAM_ERROR;
+  LdapPtr owned(ld);
+  int version = LDAP_VERSION3;
+  ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+  int demand = LDAP_OPT_X_TLS_DEMAND;
+  ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+  if (!ca_file.empty()) ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, ca_file.c_str());
+  int is_server = 0;
+  ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &is_server);
+  int rc = ldap_start_tls_s(ld, nullptr, nullptr);
+  if (rc != LDAP_SUCCESS) return rc;
+  berval secret{password.size(), const_cast<char*>(password.data())};
+  return ldap_sasl_bind_s(ld, dn.c_str(), LDAP_SASL_SIMPLE, &secret, nullptr, nullptr, nullptr);
+}
+
 int ModifyRootDse(LDAP* ld) {
   char value[] = "1";
   char* values[] = {value, nullptr};
@@ -46,6 +69,39 @@ TEST(TestDirectory, OwnerIsAdministratorOverSocket) {
   std::string id(who->bv_val, who->bv_len);
   ber_bvfree(who);
   EXPECT_EQ(id, "dn:cn=administrator,cn=users,dc=example,dc=test");
+}
+
+// Over TCP the administrator binds with the credentials file's password,
+// and only a client that trusts the instance's own authority gets that far.
+TEST(TestDirectory, AdministratorOverTcpWithTheInstancesCertificate) {
+  auto dir = TestDirectory::Start({});
+  ASSERT_TRUE(dir.ok()) << dir.status().message();
+  struct stat st;
+  ASSERT_EQ(stat((*dir)->credentials_file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream file((*dir)->credentials_file());
+  std::string dn, password, host;
+  std::getline(file, dn);
+  std::getline(file, password);
+  std::getline(file, host);
+  EXPECT_EQ(dn, "CN=Administrator,CN=Users,DC=example,DC=test");
+  EXPECT_EQ(host, "host 127.0.0.1");
+  EXPECT_EQ((*dir)->server(), (*dir)->tcp_uri().substr(7, (*dir)->tcp_uri().size() - 8));
+  struct Case {
+    const char* what;
+    std::string ca_file;
+    std::string password;
+    int expected;
+  };
+  const Case kCases[] = {
+      {"trusted", (*dir)->ca_file(), password, LDAP_SUCCESS},
+      {"wrong password", (*dir)->ca_file(), password + "x", LDAP_INVALID_CREDENTIALS},
+      {"certificate not trusted", "", password, LDAP_CONNECT_ERROR},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BindOverTls((*dir)->tcp_uri(), c.ca_file, dn, c.password), c.expected);
+  }
 }
 
 TEST(TestDirectory, RootDseWritesFollowTheSwitch) {

@@ -2,18 +2,24 @@
 // paths, interfaces, value types and helper functions.
 //
 // Paths: LDAP://[server[:port]/]distinguished-name and LDAP://[server/]RootDSE,
-// the prefix and "RootDSE" in any letter case. Without a server the OpenLDAP
-// client configuration names it (LDAPURI, ldap.conf). A server written as a
-// URL-encoded absolute socket path («%2Frun%2Fslapd%2Fldapi») is reached
-// through that ldapi socket.
+// the prefix and "RootDSE" in any letter case. A server is a host name or
+// address, reached over ldap://; anything else (a socket path, '%', a second
+// ':', blanks) is a bad path. Without a server the OpenLDAP client
+// configuration names it (LDAPURI, ldap.conf), which may be an ldapi:// socket.
 //
 // Binding as the logged-on user: SASL EXTERNAL over ldapi:// (the peer's
 // credentials), SASL GSSAPI over ldap:// and ldaps://, or, when the file
 // $TREVALO_LDAP_CREDENTIALS (default ${XDG_CONFIG_HOME:-~/.config}/trevalo/
 // ldap-credentials) exists, a simple bind with the DN on its first line and
-// the password on its second. That file must belong to the user and be
-// readable by nobody else; a simple bind over ldap:// runs only after
-// StartTLS succeeded. Passwords are never logged.
+// the password on its second; further lines "host NAME" name more hosts it
+// may go to. That file must belong to the user and be readable by nobody
+// else. A password goes only to the configured server (no server in the
+// path), to the hosts of the configured URIs and to the file's hosts; other
+// hosts get SASL only. A simple bind over the network demands a server
+// certificate the client trusts (ldap.conf's CA, or $LDAPTLS_CACERT as it is
+// when binding), whatever ldap.conf says, with StartTLS first over ldap://.
+// An empty password is refused (it would be an unauthenticated bind).
+// Passwords are never logged.
 //
 // Attribute values take their type from the server's subschema: integers as
 // VT_I4, booleans as VT_BOOL, octet strings as VT_ARRAY|VT_UI1, all else as
@@ -26,6 +32,7 @@
 #define TREVALO_PLATFORM_ADSI_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/com.h"
 #include "platform/ole.h"
@@ -223,6 +230,11 @@ HRESULT ADsOpenObject(const OLECHAR* path, const OLECHAR* user, const OLECHAR* p
                       REFIID iid, void** object);
 // ADsOpenObject as the logged-on user with ADS_SECURE_AUTHENTICATION.
 HRESULT ADsGetObject(const OLECHAR* path, REFIID iid, void** object);
+
+// Whether name may stand as the server of a path: a host name, an IPv4 or
+// a bracketed IPv6 address, optionally with ":port". For names read from
+// directory data before they are put into a path.
+bool IsServerName(std::u16string_view name);
 
 // A VT_ARRAY|VT_VARIANT of count BSTRs copied from strings, into *value
 // (which is overwritten, not cleared).

@@ -59,6 +59,12 @@ std::span<const MessageBoxButton> MessageBoxButtons(uint32_t flags);
 // The id of the default button (MB_DEFBUTTONn; the first when n is past the
 // last button).
 int MessageBoxDefault(uint32_t flags);
+// The button that changes nothing: No, Cancel, Abort, or OK when it is the
+// only one. What a box gets when nobody is there to answer.
+int MessageBoxSafeAnswer(uint32_t flags);
+// The Yes or OK that agrees; the safe answer for a box that has neither
+// (Abort/Retry/Ignore, Retry/Cancel).
+int MessageBoxGoAheadAnswer(uint32_t flags);
 
 }  // namespace platform
 

@@ -64,10 +64,15 @@ class ScriptedPresenter final : public Presenter {
 };
 
 // Prints boxes to out (standard error by default). When in_fd is a
-// terminal it asks which button to press; otherwise it takes the default
-// button and says so.
+// terminal it asks which button to press (Enter: the default button; end of
+// input: the safe answer below); otherwise it never takes a choice
+// that changes something (MessageBoxSafeAnswer) unless the environment
+// variable TREVALO_ASSUME_YES is "1" (then MessageBoxGoAheadAnswer), and
+// says which it took.
 class TerminalPresenter final : public Presenter {
  public:
+  static constexpr const char* kAssumeYesVariable = "TREVALO_ASSUME_YES";
+
   explicit TerminalPresenter(int in_fd = 0, std::FILE* out = stderr) : in_fd_(in_fd), out_(out) {}
 
   int ShowMessageBox(const MessageBoxRequest& box) override;
@@ -75,6 +80,7 @@ class TerminalPresenter final : public Presenter {
 
  private:
   int Ask(const MessageBoxRequest& box);
+  int AnswerUnasked(const MessageBoxRequest& box);
   std::mutex mu_;  // one box at a time on the terminal
   int in_fd_;
   std::FILE* out_;
