@@ -368,6 +368,15 @@ TEST_F(TrvregTest, DiskFullFaults) {
     EXPECT_EQ(code, c.error) << "0: a failed write reported as success";
 
     EXPECT_EQ(ExportText("HKCU"), before);
+    // A process of its own opens the store afresh and reads the same.
+    pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+      std::ostringstream text;
+      _exit(trvreg::Export("", "HKCU", text).ok() && text.str() == before ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(FileText(file), "earlier export\n");
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{"export.txt", "hosts", "registry.db",
                                                      "registry.db-shm", "registry.db-wal"}));
