@@ -60,10 +60,11 @@ std::string RootKeyPath(const char* agent_key, uint32_t number) {
 // Runs body as one transaction of the store: a number read and the writes
 // that hand it out happen together, so that two processes never hand out
 // the same one. On failure nothing that body wrote stays, and the last error
-// is body's or, when the store could not commit, the store's.
+// is body's or, when the store could not begin or commit, the store's.
 bool InOneTransaction(const std::function<bool()>& body) {
-  bool done = false;
+  bool ran = false, done = false;
   uint32_t code = platform::RegRunTransaction(HKEY_CURRENT_USER, [&] {
+    ran = true;
     done = body();
     if (done) return platform::ERROR_SUCCESS;
     // A failure that set no last error (a key that does not exist) must
@@ -71,7 +72,7 @@ bool InOneTransaction(const std::function<bool()>& body) {
     uint32_t error = platform::GetLastError();
     return error != platform::ERROR_SUCCESS ? error : platform::ERROR_GEN_FAILURE;
   });
-  if (code != platform::ERROR_SUCCESS && done) platform::SetLastError(code);
+  if (code != platform::ERROR_SUCCESS && (done || !ran)) platform::SetLastError(code);
   return code == platform::ERROR_SUCCESS;
 }
 

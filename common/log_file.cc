@@ -247,8 +247,8 @@ int CLogFile::Append(const std::string& text) {
   if (::fstat(fd.get(), &before) != 0) return CauseFromErrno(errno);
   if (!WriteAll(fd.get(), text.data(), text.size())) {
     const int error = errno;
-    // A text cut short (a full disk) is taken back whole: the lock is held,
-    // so nobody has appended after it.
+    // A text cut short (a full disk) is taken back whole: the program's lock
+    // is held, so no other writer has appended after it.
     [[maybe_unused]] const int taken_back = ::ftruncate(fd.get(), before.st_size);
     return CauseFromErrno(error);
   }

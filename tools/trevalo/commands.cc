@@ -92,17 +92,15 @@ bool FileAgentKey(std::string* key, FILE* out, FILE* err) {
     done = "registered the file agent";
     return true;
   };
-  bool found = false;
   uint32_t code = platform::RegRunTransaction(HKEY_CURRENT_USER, [&] {
-    found = find_or_register();
-    return found ? platform::ERROR_SUCCESS : platform::ERROR_GEN_FAILURE;
+    return find_or_register() ? platform::ERROR_SUCCESS : platform::ERROR_GEN_FAILURE;
   });
-  if (found && code != platform::ERROR_SUCCESS) {
+  // Also a transaction that could not begin or commit.
+  if (code != platform::ERROR_SUCCESS && failure.empty()) {
     platform::SetLastError(code);
     failure = StoreError();
   }
   if (!failure.empty()) return Fail(err, "add", failure), false;
-  if (code != platform::ERROR_SUCCESS) return false;
   if (!done.empty()) std::fprintf(out, "%s\n", done.c_str());
   return true;
 }
