@@ -3,7 +3,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
 #include "trvcmn/log.h"
+#include "trvcmn/log_stamp.h"
 #include "trvcmn/process_lookup.h"
 #include "trvcmn_app.h"
 
@@ -55,12 +55,7 @@ std::string FormatMessage(uint32_t id, const std::string& a, const std::string& 
 // the user, who has to acknowledge it.
 void Report(int line, const std::string& text) {
   if (CommonGetDebug()) {
-    char stamp[64];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%d-%b-%Y %H:%M.%S", &local);
-    WriteToLog("%s, %s, line %d,\t", stamp, kUnit, line);
+    WriteToLog("%s, %s, line %d,\t", trvcmn::LogTimeStampNow().c_str(), kUnit, line);
     WriteToLog("%s", text.c_str());
     WriteToLog("\n");
   }

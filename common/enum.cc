@@ -1,7 +1,10 @@
 // Listing agents, gateways and roots; agent and gateway records; new roots.
 #include "trvcmn/enum.h"
 
+#include <functional>
+
 #include "platform/error_codes.h"
+#include "platform/last_error.h"
 #include "platform/registry.h"
 #include "reg_key.h"
 #include "trvcmn/config.h"
@@ -54,6 +57,25 @@ std::string RootKeyPath(const char* agent_key, uint32_t number) {
   return std::string(agent_key) + "\\Roots\\" + std::to_string(number);
 }
 
+// Runs body as one transaction of the store: a number read and the writes
+// that hand it out happen together, so that two processes never hand out
+// the same one. On failure nothing that body wrote stays, and the last error
+// is body's or, when the store could not begin or commit, the store's.
+bool InOneTransaction(const std::function<bool()>& body) {
+  bool ran = false, done = false;
+  uint32_t code = platform::RegRunTransaction(HKEY_CURRENT_USER, [&] {
+    ran = true;
+    done = body();
+    if (done) return platform::ERROR_SUCCESS;
+    // A failure that set no last error (a key that does not exist) must
+    // still undo what body wrote.
+    uint32_t error = platform::GetLastError();
+    return error != platform::ERROR_SUCCESS ? error : platform::ERROR_GEN_FAILURE;
+  });
+  if (code != platform::ERROR_SUCCESS && (done || !ran)) platform::SetLastError(code);
+  return code == platform::ERROR_SUCCESS;
+}
+
 }  // namespace
 
 std::vector<std::string> EnumAgents(uint32_t* count) {
@@ -76,13 +98,18 @@ std::vector<std::string> EnumRoots(uint32_t type) {
 
 int GetAgentData(const std::string& key, uint32_t* type, std::string& library, int* enable) {
   if (!GetRegValue(key.c_str(), "DLL", library)) return 0;
-  if (!GetRegValue(key.c_str(), "Type", type)) {
+  const bool typed = InOneTransaction([&] {
+    // Read again inside the transaction: another process may have given the
+    // agent its type meanwhile.
+    if (GetRegValue(key.c_str(), "Type", type)) return true;
     uint32_t next = 0;
-    if (!GetRegValue(trvcmn::kAgentsKey, "NextType", &next)) return 0;
-    if (!SetRegValue(trvcmn::kAgentsKey, "NextType", next + 1)) return 0;
-    if (!SetRegValue(key.c_str(), "Type", next)) return 0;
+    if (!GetRegValue(trvcmn::kAgentsKey, "NextType", &next)) return false;
+    if (!SetRegValue(trvcmn::kAgentsKey, "NextType", next + 1)) return false;
+    if (!SetRegValue(key.c_str(), "Type", next)) return false;
     *type = next;
-  }
+    return true;
+  });
+  if (!typed) return 0;
   return GetRegValue(key.c_str(), "Enable", enable) ? 1 : 0;
 }
 
@@ -94,15 +121,19 @@ int GetGatewayData(const std::string& key, uint32_t* type, std::string& library,
 }
 
 int CreateNextRootKey(const char* agentKey, const std::string& path, std::string& rootKey) {
-  uint32_t next = 0;
-  if (!GetRegValue(agentKey, "NextRoot", &next)) {
-    // Every registered agent should carry "NextRoot". One that does not
-    // starts at 0, passing over roots that exist already so that no root's
-    // "Path" is overwritten.
-    while (KeyOpens(RootKeyPath(agentKey, next))) ++next;
-  }
-  rootKey = RootKeyPath(agentKey, next);
-  if (!SetRegValue(rootKey.c_str(), "Path", path)) return 0;
-  SetRegValue(agentKey, "NextRoot", next + 1);
-  return 1;
+  const bool created = InOneTransaction([&] {
+    uint32_t next = 0;
+    if (!GetRegValue(agentKey, "NextRoot", &next)) {
+      // Every registered agent should carry "NextRoot". One that does not
+      // starts at 0, passing over roots that exist already so that no root's
+      // "Path" is overwritten.
+      while (KeyOpens(RootKeyPath(agentKey, next))) ++next;
+    }
+    rootKey = RootKeyPath(agentKey, next);
+    // A "NextRoot" that cannot be raised would hand the same number out
+    // again and a later root would overwrite this one: both or neither.
+    return SetRegValue(rootKey.c_str(), "Path", path) &&
+           SetRegValue(agentKey, "NextRoot", next + 1);
+  });
+  return created ? 1 : 0;
 }

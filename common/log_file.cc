@@ -41,9 +41,12 @@ constexpr char kMutexSuffix[] = " TRVCMN CD-ROM LogFile mutex";
 // The title when the host program's name cannot be had.
 constexpr char kFallbackTitle[] = "TRV_CDROM.LOG";
 
-// Log files are never followed through a symbolic link: the directory may
-// be a shared temporary one where another user could plant a link.
-constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW;
+// A configured directory may be shared with other users, who could plant a
+// link, a FIFO (an open that never returns, with the log lock held) or a
+// file of their own at the log's path: links are not followed, opens do not
+// wait, and only a regular file of ours is used.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+constexpr mode_t kLogMode = 0600;
 
 std::string UpperAscii(std::string text) {
   for (char& c : text) {
@@ -69,6 +72,28 @@ int CauseFromErrno(int error) {
     case ENOSPC: case EDQUOT: case EFBIG: return 13;            // disk full
     default: return 1;                                          // generic
   }
+}
+
+// Opens the log with flags; invalid, with errno set, unless it is a regular
+// file of this user.
+platform::UniqueFd OpenLog(const std::string& path, int flags) {
+  platform::UniqueFd fd(::open(path.c_str(), flags | kOpenFlags, kLogMode));
+  if (!fd.valid()) return fd;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return platform::UniqueFd();
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    errno = EACCES;
+    return platform::UniqueFd();
+  }
+  return fd;
+}
+
+// Where the log goes when none is configured: the user's private runtime
+// folder, never a shared temporary one. Empty when the user has none: then
+// nothing is logged.
+std::string DefaultLogDirectory() {
+  platform::Result<std::string> runtime = platform::GetRuntimeDirectory();
+  return runtime.ok() ? *runtime : std::string();
 }
 
 bool WriteAll(int fd, const char* data, size_t length) {
@@ -147,11 +172,12 @@ CLogFile::Names CLogFile::ChooseNames() {
     mutex_title = CutAtFirstDot(title);
   }
   std::string dir;
-  if (!GetRegValue(kConfigRoot, "LoggingDirectory", dir)) dir = platform::GetTempPath();
+  if (!GetRegValue(kConfigRoot, "LoggingDirectory", dir)) dir = DefaultLogDirectory();
   SetRegValue(kConfigRoot, "Temp Directory", dir);
   // The directory is a prefix used as it stands: a configured one must end
-  // with "/".
-  return Names{dir + CutAtFirstDot(title) + kExtension, mutex_title + kMutexSuffix};
+  // with "/". Without a directory there is no path, and nothing is logged.
+  std::string path = dir.empty() ? "" : dir + CutAtFirstDot(title) + kExtension;
+  return Names{std::move(path), mutex_title + kMutexSuffix};
 }
 
 CLogFile::CLogFile(const platform::ResourceSource& resources)
@@ -165,7 +191,7 @@ CLogFile::CLogFile(const platform::ResourceSource& resources, Names names)
       date_text_(kGrowthStep),
       time_text_(kGrowthStep) {
   // A log left by an earlier process of this program is discarded.
-  ::unlink(path_.c_str());
+  if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 CLogFile::~CLogFile() {
@@ -209,15 +235,23 @@ void CLogFile::WriteLine(const char* format, ...) {
 
 bool CLogFile::EnsureFile() {
   std::lock_guard<NamedLock> hold(lock_);
-  platform::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CREAT | kOpenFlags, 0666));
-  return fd.valid();
+  return OpenLog(path_, O_RDONLY | O_CREAT).valid();
 }
 
 int CLogFile::Append(const std::string& text) {
   // Created again if another process of the program deleted the file since
   // EnsureFile, rather than losing the text.
-  platform::UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
-  if (!fd.valid() || !WriteAll(fd.get(), text.data(), text.size())) return CauseFromErrno(errno);
+  platform::UniqueFd fd = OpenLog(path_, O_WRONLY | O_APPEND | O_CREAT);
+  if (!fd.valid()) return CauseFromErrno(errno);
+  struct stat before;
+  if (::fstat(fd.get(), &before) != 0) return CauseFromErrno(errno);
+  if (!WriteAll(fd.get(), text.data(), text.size())) {
+    const int error = errno;
+    // A text cut short (a full disk) is taken back whole: the program's lock
+    // is held, so no other writer has appended after it.
+    [[maybe_unused]] const int taken_back = ::ftruncate(fd.get(), before.st_size);
+    return CauseFromErrno(error);
+  }
   return 0;
 }
 

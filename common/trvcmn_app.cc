@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 
 #include "config_paths.h"
 #include "ctype8_state.h"
 #include "platform/module.h"
 #include "resources/trvcmn_strings.h"
+#include "trvcmn/log_stamp.h"
 
 namespace trvcmn {
 
@@ -63,14 +63,9 @@ void TrvcmnApp::LoadLanguageLibrary() {
 }
 
 void TrvcmnApp::LogStartupEntry(int line, const char* format, const std::string& library) {
-  char stamp[64];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%d-%b-%Y %H:%M.%S", &local);
   char prefix[128];
-  const int prefix_length =
-      std::snprintf(prefix, sizeof prefix, "%s, %s, line %d,\t", stamp, "PTV_CMN", line);
+  const int prefix_length = std::snprintf(prefix, sizeof prefix, "%s, %s, line %d,\t",
+                                          LogTimeStampNow().c_str(), "PTV_CMN", line);
   log_file_->Write(prefix, static_cast<size_t>(std::min<int>(prefix_length, sizeof prefix - 1)));
   const int n = std::snprintf(nullptr, 0, format, library.c_str());
   std::string message(static_cast<size_t>(n) + 1, '\0');

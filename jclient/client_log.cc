@@ -1,9 +1,8 @@
 // Log lines of the client through the toolkit's log file.
 #include "client_log.h"
 
-#include <ctime>
-
 #include "trvcmn/log.h"
+#include "trvcmn/log_stamp.h"
 
 namespace jclient {
 namespace {
@@ -17,12 +16,7 @@ enum CallSite : int {
 };
 
 void WritePrefix(const char* unit, int site) {
-  char when[64];
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(when, sizeof when, "%d-%b-%Y %H:%M.%S", &local);
-  WriteToLog("%s, %s, line %d,\t", when, unit, site);
+  WriteToLog("%s, %s, line %d,\t", trvcmn::LogTimeStampNow().c_str(), unit, site);
 }
 
 }  // namespace

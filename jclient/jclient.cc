@@ -1,5 +1,7 @@
 // The exported functions of trvjclient: lifecycle, query exports with the
 // search lock, agent names, and the indexer window.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +96,9 @@ void Initialise(ClientState& s) {
   LoadResourceLibrary(s);
   if (!GetCtype8Pointers(&s.vectors)) {
     LogNoCharacterVectors();
-    std::exit(3);
+    // At once: the other libraries' exit code must not run in a process
+    // whose start-up went wrong.
+    _exit(3);
   }
   std::promise<uint32_t> started;
   s.message_loop = std::thread(RunMessageLoop, &started);

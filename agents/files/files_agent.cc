@@ -31,6 +31,7 @@
 #include "trvcmn/agent.h"
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
+#include "trvcmn/log_stamp.h"
 
 #define TRVFILES_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -74,17 +75,13 @@ void Log(int line, const char* format, ...) __attribute__((format(printf, 2, 3))
 void Log(int line, const char* format, ...) {
   AGENT_LOG_FN log = g_agent.log;
   if (!log) return;
-  char stamp[64];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%d-%b-%Y %H:%M.%S", &local);
+  const std::string stamp = trvcmn::LogTimeStampNow();
   char message[2048];
   va_list args;
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  log("%s, %s, line %d,\t", stamp, kUnit, line);
+  log("%s, %s, line %d,\t", stamp.c_str(), kUnit, line);
   log("%s", message);
   log("\n");
 }

@@ -1,7 +1,11 @@
 #include "trvcmn/enum.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,7 +261,7 @@ TEST_F(EnumTest, CreateNextRootKeyWithoutNextRootNeverOverwritesARoot) {
   EXPECT_EQ(Number(agent, "NextRoot"), 3u);
 }
 
-TEST_F(EnumTest, CreateNextRootKeyFailureLeavesNextRoot) {
+TEST_F(EnumTest, CreateNextRootKeyFailureWritesNothing) {
   const std::string agent = kAgents + "\\docs";
   MakeAgent("docs", "x.so", 1, 1);
   ASSERT_EQ(SetRegValue(agent.c_str(), "NextRoot", 2u), 1);
@@ -267,7 +271,74 @@ TEST_F(EnumTest, CreateNextRootKeyFailureLeavesNextRoot) {
   EXPECT_EQ(CreateNextRootKey(agent.c_str(), "/x", root_key), 0);
   EXPECT_EQ(root_key, agent + "\\Roots\\2");  // the key that was tried
   EXPECT_EQ(Number(agent, "NextRoot"), 2u);
+  EXPECT_FALSE(KeyExists(root_key));
   platform::RegSetKeyPermissions(HKEY_CURRENT_USER, agent + "\\Roots", true, true);
+}
+
+// Two processes adding roots and handing out types at the same moment, as
+// two "trevalo add" may: no root and no type is handed out twice, none is
+// overwritten.
+TEST_F(EnumTest, ProcessesRacingNeverShareARootOrAType) {
+  constexpr int kRoots = 150;
+  constexpr int kAgentsToType = 40;
+  const std::string agent = kAgents + "\\docs";
+  MakeAgent("docs", "x.so", 1, 1);
+  ASSERT_EQ(SetRegValue(agent.c_str(), "NextRoot", 0u), 1);
+  ASSERT_EQ(SetRegValue(kAgentsKey, "NextType", 100u), 1);
+  std::vector<std::string> untyped;
+  for (int i = 0; i < kAgentsToType; ++i) {
+    untyped.push_back(kAgents + "\\new" + std::to_string(i));
+    MakeAgent("new" + std::to_string(i), "y.so", -1, 1);
+  }
+
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int tag = 0; tag < 2; ++tag) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char byte;
+      if (read(go[0], &byte, 1) != 0) _exit(3);  // both start when the pipe closes
+      int failures = 0;
+      for (int i = 0; i < kRoots; ++i) {
+        std::string root;
+        const std::string path = "/p" + std::to_string(tag) + "/" + std::to_string(i);
+        failures += CreateNextRootKey(agent.c_str(), path, root) != 1;
+        // The two go through the untyped agents in opposite orders.
+        if (i < kAgentsToType) {
+          uint32_t type = 0;
+          std::string library;
+          int enable = 0;
+          const std::string& key = untyped[tag == 0 ? i : kAgentsToType - 1 - i];
+          failures += GetAgentData(key, &type, library, &enable) != 1;
+        }
+      }
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  std::set<std::string> paths;
+  for (const std::string& root : EnumRoots(1)) {
+    std::string path;
+    EXPECT_EQ(GetRegValue(root.c_str(), "Path", path), 1) << root;
+    paths.insert(path);
+  }
+  EXPECT_EQ(paths.size(), 2u * kRoots) << "roots overwritten";
+  EXPECT_EQ(Number(agent, "NextRoot"), 2u * kRoots);
+  std::set<uint32_t> types;
+  for (const std::string& key : untyped) types.insert(Number(key, "Type"));
+  EXPECT_EQ(types.size(), static_cast<size_t>(kAgentsToType)) << "a type handed out twice";
+  EXPECT_EQ(Number(kAgents, "NextType"), 100u + kAgentsToType);
 }
 
 }  // namespace

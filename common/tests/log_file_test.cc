@@ -1,12 +1,19 @@
 #include "trvcmn/log.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <map>
 #include <regex>
@@ -23,6 +30,7 @@
 #include "platform/registry.h"
 #include "test_sandbox.h"
 #include "trvcmn/config.h"
+#include "trvcmn/log_stamp.h"
 
 namespace {
 
@@ -121,6 +129,38 @@ int ChildAction(const std::string& action) {
   if (action == "dropped") {
     return WriteAndReportBoxes([] { WriteToLog("lost\n"); });
   }
+  if (action == "plant") {
+    // Something put at the log's path after start-up (which deleted what
+    // was there), as another user could in a shared directory.
+    std::string path = Env("LOG_PATH");
+    std::string what = Env("PLANT");
+    // A write that blocked would otherwise hang the test.
+    alarm(60);
+    if (what == "fifo" && ::mkfifo(path.c_str(), 0666) != 0) return 5;
+    if (what == "link" && ::symlink(Env("LINK_TARGET").c_str(), path.c_str()) != 0) return 5;
+    if (what == "foreign") {
+      std::ofstream(path) << "not ours\n";
+      if (::chown(path.c_str(), 65534, 65534) != 0) return 5;
+    }
+    return WriteAndReportBoxes([] { WriteToLog("lost\n"); });
+  }
+  if (action == "full") {
+    // The disk fills up in the middle of a text, then has room again.
+    WriteToLog("before\n");
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return 5;
+    struct stat st;
+    if (::stat(Env("LOG_PATH").c_str(), &st) != 0) return 5;
+    struct rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(st.st_size) + 10;
+    if (setrlimit(RLIMIT_FSIZE, &tight) != 0) return 5;
+    return WriteAndReportBoxes([&] {
+      WriteToLog("%s\n", std::string(1000, 'x').c_str());
+      setrlimit(RLIMIT_FSIZE, &saved);
+      WriteToLog("after\n");
+    });
+  }
   if (action == "busy") {
     // The log path made a second name of this running program, which
     // cannot be opened for writing while it runs.
@@ -146,7 +186,7 @@ class LogFileTest : public ::testing::Test {
     platform::RegDeleteValue(root, "LoggingDirectory");
     platform::RegCloseKey(root);
     std::string self = fs::path(child_process::SelfPath()).filename().string();
-    log_path_ = Env("TMPDIR") + Upper(self.substr(0, self.find('.'))) + ".LOG";
+    log_path_ = Env("TREVALO_RUNTIME_DIR") + Upper(self.substr(0, self.find('.'))) + ".LOG";
     fs::remove(log_path_);
   }
   using HKEY = platform::HKEY;
@@ -168,6 +208,7 @@ TEST_F(LogFileTest, HeaderEntryAndFooter) {
       "\r\nLogfile completed on ([^\r\n]+) at ([^\r\n]+)\r\n"
       "-{21}\r\n");
   EXPECT_TRUE(std::regex_match(log, expected)) << log;
+  EXPECT_EQ(fs::status(log_path_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(LogFileTest, EmptyFormatStillWritesTheHeader) {
@@ -274,9 +315,10 @@ TEST_F(LogFileTest, PathAndLockNaming) {
     const char* lock;               // in the runtime directory
   };
   constexpr Case kCases[] = {
-      {"front.exe", nullptr, "/tmp/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
-      {"Front", nullptr, "/tmp/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
-      {"front.tar.gz", nullptr, "/tmp/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
+      // Not configured: the user's private runtime folder.
+      {"front.exe", nullptr, "/run/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
+      {"Front", nullptr, "/run/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
+      {"front.tar.gz", nullptr, "/run/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
       // The configured directory is a prefix used as it stands.
       {"front.exe", "/logs", "/logsFRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
       {"front.exe", "/my.dir/", "/my.dir/FRONT.LOG", "FRONT TRVCMN CD-ROM LogFile mutex"},
@@ -300,9 +342,125 @@ TEST_F(LogFileTest, PathAndLockNaming) {
     EXPECT_TRUE(fs::exists(dir + "/run/" + c.lock));
     std::string recorded;
     ASSERT_EQ(GetRegValue(trvcmn::kConfigRoot, "Temp Directory", recorded), 1);
-    EXPECT_EQ(recorded, c.logging_directory ? configured : Env("TMPDIR"));
+    EXPECT_EQ(recorded, c.logging_directory ? configured : Env("TREVALO_RUNTIME_DIR"));
     fs::remove(program);
   }
+}
+
+// Without a runtime folder of the user's own there is no log: never one in
+// the shared temporary folder.
+TEST_F(LogFileTest, NoPrivateFolderNoLog) {
+  const std::string dir = test_sandbox::Dir();
+  const std::string open_to_all = dir + "/open";
+  fs::create_directories(open_to_all);
+  fs::permissions(open_to_all, fs::perms::all);
+  std::string program = child_process::CopySelf(dir + "/app", "front.exe");
+  platform::RunResult r = child_process::Run(
+      "dropped", {child_process::LibraryPathEnv(), {"TREVALO_RUNTIME_DIR", open_to_all}}, program);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "0|0|");
+  EXPECT_TRUE(fs::is_empty(open_to_all));
+  EXPECT_FALSE(fs::exists(Env("TMPDIR") + "FRONT.LOG"));
+  std::string recorded = "unchanged";
+  ASSERT_EQ(GetRegValue(trvcmn::kConfigRoot, "Temp Directory", recorded), 1);
+  EXPECT_EQ(recorded, "");
+  fs::remove(program);
+}
+
+// What another user could put at the log's path in a shared directory is
+// neither written through nor waited on: the texts are dropped as for a
+// directory where no log can be made, and the thing stays as it was.
+TEST_F(LogFileTest, ForeignThingsAtThePathAreRefused) {
+  const std::string dir = test_sandbox::Dir() + "/shared/";
+  fs::create_directories(dir);
+  ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", dir), 1);
+  const std::string program = child_process::CopySelf(dir + "app", "front.exe");
+  const std::string path = dir + "FRONT.LOG";
+  const std::string target = test_sandbox::Dir() + "/elsewhere.txt";
+  for (const char* what : {"fifo", "link", "foreign"}) {
+    SCOPED_TRACE(what);
+    if (std::string(what) == "foreign" && geteuid() != 0) {
+      std::cout << "[  NOTE    ] a file of another user needs root to set up; not tried\n";
+      continue;
+    }
+    fs::remove(path);
+    std::ofstream(target) << "keep\n";
+    platform::RunResult r = child_process::Run(
+        "plant",
+        {child_process::LibraryPathEnv(), {"LOG_PATH", path}, {"PLANT", what},
+         {"LINK_TARGET", target}},
+        program);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output, "0|0|");
+    EXPECT_EQ(ReadFile(target), "keep\n");
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    if (std::string(what) == "fifo") {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    } else if (std::string(what) == "link") {
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+    } else {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(ReadFile(path), "not ours\n");
+    }
+  }
+  fs::remove(path);
+  fs::remove(program);
+}
+
+// A disk that fills up in the middle of an append: the failure is shown,
+// the cut text is taken back, and a later append goes through.
+TEST_F(LogFileTest, DiskFullDuringAnAppend) {
+  const std::string dir = test_sandbox::Dir() + "/full/";
+  fs::create_directories(dir);
+  ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", dir), 1);
+  const std::string program = child_process::CopySelf(dir + "app", "front.exe");
+  platform::RunResult r = child_process::Run(
+      "full", {child_process::LibraryPathEnv(), {"LOG_PATH", dir + "FRONT.LOG"}}, program);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "1|0|Error writting to " + dir + "FRONT.LOG.\nThe disk is full.");
+  const std::string log = ReadFile(dir + "FRONT.LOG");
+  EXPECT_NE(log.find("before\nafter\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find('x'), std::string::npos) << log;
+  fs::remove(program);
+}
+
+// A log entry's time stamp has the English month names even when the host
+// program has switched to a locale of its own.
+TEST(LogTimeStamp, EnglishMonthsWhateverTheLocale) {
+  // A German locale of our own, never the machine's files.
+  const std::string locales = test_sandbox::Dir() + "/locales";
+  fs::create_directories(locales);
+  platform::Result<std::string> localedef = platform::FindProgram("localedef");
+  if (!localedef.ok()) GTEST_SKIP() << "localedef (package locales) is not installed";
+  platform::Result<platform::RunResult> made = platform::RunProgram(
+      {*localedef, "-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
+  ASSERT_TRUE(made.ok()) << made.status().message();
+  setenv("LOCPATH", locales.c_str(), 1);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    unsetenv("LOCPATH");
+    GTEST_SKIP() << "no de_DE.UTF-8 locale could be made in " << locales;
+  }
+  std::tm march{};
+  march.tm_mon = 2;
+  char german[16];
+  std::strftime(german, sizeof german, "%b", &march);
+  EXPECT_STRNE(german, "Mar") << "the German locale is not in force";
+
+  constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int month = 0; month < 12; ++month) {
+    std::tm t{};
+    t.tm_mday = 6;
+    t.tm_mon = month;
+    t.tm_year = 98;
+    t.tm_hour = 9;
+    t.tm_min = 46;
+    t.tm_sec = 3;
+    EXPECT_EQ(trvcmn::LogTimeStamp(t), std::string("06-") + kMonths[month] + "-1998 09:46.03");
+  }
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
 }
 
 // A directory where the file cannot be created: every text is dropped

@@ -24,7 +24,7 @@ std::string Bin() { return std::getenv("TREVALO_TEST_BIN"); }
 }
 
 std::string LogText() {
-  std::ifstream log(std::string(std::getenv("TMPDIR")) + "/JCLIENT_LANGUAGE_TEST.LOG");
+  std::ifstream log(std::string(std::getenv("TREVALO_RUNTIME_DIR")) + "/JCLIENT_LANGUAGE_TEST.LOG");
   std::stringstream text;
   text << log.rdbuf();
   return text.str();
@@ -84,6 +84,29 @@ TEST(Language, MissingLibraryIsLoggedAndEnglishStays) {
   // Only "EN" exactly means English.
   EXPECT_EXIT(InitWithLanguage("en", nullptr, "LoadLibrary(trvjclienten)\n"),
               testing::ExitedWithCode(0), "");
+}
+
+// A language library that hands over no character vectors: the client
+// ends the process at once, and no other library's exit code runs.
+TEST(Language, MissingVectorsEndTheProcessAtOnce) {
+  auto init_without_vectors = [] {
+    // Would change the exit status if exit handlers ran.
+    std::atexit([] { std::_Exit(7); });
+    platform::HKEY key = nullptr;
+    const std::string code = "XE";
+    if (platform::RegCreateKey(HKEY_CURRENT_USER, kConfigRoot, platform::KEY_ALL_ACCESS, &key,
+                               nullptr) != 0 ||
+        platform::RegSetValue(key, "Language", platform::REG_SZ,
+                              reinterpret_cast<const uint8_t*>(code.c_str()), 3) != 0) {
+      Finish(false, "cannot write the language code");
+    }
+    platform::RegCloseKey(key);
+    void* client = dlopen((Bin() + "/trvjclient.so").c_str(), RTLD_NOW);
+    if (client == nullptr) Finish(false, dlerror());
+    reinterpret_cast<void (*)()>(dlsym(client, "jclientInit"))();
+    Finish(false, "jclientInit came back");
+  };
+  EXPECT_EXIT(init_without_vectors(), testing::ExitedWithCode(3), "");
 }
 
 TEST(Language, EmptyCodeNamesThisLibrary) {

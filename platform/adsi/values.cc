@@ -51,9 +51,13 @@ HRESULT ScalarToValue(const VARIANT& value, std::string* out) {
     case VT_I4: *out = std::to_string(value.lVal); return S_OK;
     case VT_UI1: *out = std::to_string(value.bVal); return S_OK;
     case VT_BOOL: *out = value.boolVal ? "TRUE" : "FALSE"; return S_OK;
-    case VT_ARRAY | VT_UI1:
-      out->assign(static_cast<const char*>(value.parray->pvData), value.parray->rgsabound[0].cElements);
+    case VT_ARRAY | VT_UI1: {
+      SAFEARRAY* bytes = nullptr;
+      VARTYPE element = VT_EMPTY;
+      if (HRESULT hr = VariantGetArray(&value, &bytes, &element); FAILED(hr)) return hr;
+      out->assign(static_cast<const char*>(bytes->pvData), bytes->rgsabound[0].cElements);
       return S_OK;
+    }
     default: return E_ADS_CANT_CONVERT_DATATYPE;
   }
 }
@@ -94,8 +98,12 @@ HRESULT VariantToValues(const VARIANT& value, Values* out) {
     return hr;
   }
   if (value.parray == nullptr) return E_ADS_BAD_PARAMETER;
-  VARTYPE element = static_cast<VARTYPE>(value.vt & ~VT_ARRAY);
-  const SAFEARRAY& array = *value.parray;
+  // The element type is the array's own: one that disagrees with the tag is
+  // refused before any element is read.
+  SAFEARRAY* elements = nullptr;
+  VARTYPE element = VT_EMPTY;
+  if (HRESULT hr = VariantGetArray(&value, &elements, &element); FAILED(hr)) return hr;
+  const SAFEARRAY& array = *elements;
   for (uint32_t i = 0; i < array.rgsabound[0].cElements; ++i) {
     const char* slot = static_cast<const char*>(array.pvData) + size_t{i} * array.cbElements;
     VARIANT item;

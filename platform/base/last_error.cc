@@ -28,7 +28,8 @@ uint32_t ErrorFromErrno(int errno_value) {
     case EEXIST: return ERROR_ALREADY_EXISTS;
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case ENOSPC:                                     // no space left on device
-    case EDQUOT: return ERROR_DISK_FULL;
+    case EDQUOT:                                     // the user's quota is used up
+    case EFBIG: return ERROR_DISK_FULL;              // past the file size limit
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EISDIR: return ERROR_ACCESS_DENIED;         // a directory opened as a file
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;

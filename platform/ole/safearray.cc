@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/ole.h"
+#include "safearray_internal.h"
 
 namespace platform {
 namespace {
@@ -18,6 +19,17 @@ uint32_t ElementSize(VARTYPE vt) {
     default: return 0;
   }
 }
+
+}  // namespace
+
+// A descriptor whose storage fits its element type; anything else may come
+// from a hand-made or damaged SAFEARRAY and is never indexed.
+bool WellFormedArray(const SAFEARRAY* array) {
+  return array != nullptr && array->cDims == 1 && ElementSize(array->vt) != 0 &&
+         array->cbElements == ElementSize(array->vt) && array->pvData != nullptr;
+}
+
+namespace {
 
 // The element's offset, or false when index lies outside the bounds.
 bool Offset(const SAFEARRAY* array, const int32_t* index, size_t* offset) {
@@ -82,6 +94,7 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, int32_t lower_bound, uint32_t count
 
 HRESULT SafeArrayDestroy(SAFEARRAY* array) {
   if (array == nullptr) return S_OK;
+  if (!WellFormedArray(array)) return E_INVALIDARG;
   if (array->cLocks != 0) return DISP_E_ARRAYISLOCKED;
   FreeElements(array);
   std::free(array->pvData);
@@ -113,14 +126,14 @@ HRESULT SafeArrayGetUBound(const SAFEARRAY* array, uint32_t dim, int32_t* bound)
 }
 
 HRESULT SafeArrayGetElement(const SAFEARRAY* array, const int32_t* index, void* out) {
-  if (array == nullptr || index == nullptr || out == nullptr) return E_INVALIDARG;
+  if (!WellFormedArray(array) || index == nullptr || out == nullptr) return E_INVALIDARG;
   size_t offset;
   if (!Offset(array, index, &offset)) return DISP_E_BADINDEX;
   return CopyElement(array->vt, out, static_cast<const char*>(array->pvData) + offset, array->cbElements);
 }
 
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const int32_t* index, const void* in) {
-  if (array == nullptr || index == nullptr || in == nullptr) return E_INVALIDARG;
+  if (!WellFormedArray(array) || index == nullptr || in == nullptr) return E_INVALIDARG;
   size_t offset;
   if (!Offset(array, index, &offset)) return DISP_E_BADINDEX;
   void* element = static_cast<char*>(array->pvData) + offset;
@@ -152,6 +165,7 @@ HRESULT SafeArrayCopy(const SAFEARRAY* array, SAFEARRAY** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
   if (array == nullptr) return S_OK;
+  if (!WellFormedArray(array)) return E_INVALIDARG;
   SAFEARRAY* copy = SafeArrayCreate(array->vt, 1, array->rgsabound);
   if (copy == nullptr) return E_OUTOFMEMORY;
   for (uint32_t i = 0; i < array->rgsabound[0].cElements; ++i) {

@@ -1,5 +1,6 @@
 // VARIANT: a tagged value that owns its string or array.
 #include "platform/ole.h"
+#include "safearray_internal.h"
 
 namespace platform {
 
@@ -31,6 +32,12 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   VariantInit(&copy);
   copy.vt = src->vt;
   if (src->vt & VT_ARRAY) {
+    // A copy whose tag and array disagree would mislead every reader.
+    SAFEARRAY* array = nullptr;
+    VARTYPE element = VT_EMPTY;
+    if (src->parray != nullptr) {
+      if (HRESULT hr = VariantGetArray(src, &array, &element); FAILED(hr)) return hr;
+    }
     HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
     if (FAILED(hr)) return hr;
   } else if (src->vt == VT_BSTR) {
@@ -51,6 +58,16 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
     return hr;
   }
   *dest = copy;
+  return S_OK;
+}
+
+HRESULT VariantGetArray(const VARIANT* value, SAFEARRAY** array, VARTYPE* element) {
+  if (value == nullptr || array == nullptr || element == nullptr) return E_INVALIDARG;
+  if (!(value->vt & VT_ARRAY)) return DISP_E_TYPEMISMATCH;
+  if (!WellFormedArray(value->parray)) return E_INVALIDARG;
+  if (value->parray->vt != (value->vt & ~VT_ARRAY)) return DISP_E_TYPEMISMATCH;
+  *array = value->parray;
+  *element = value->parray->vt;
   return S_OK;
 }
 

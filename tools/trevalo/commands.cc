@@ -9,7 +9,9 @@
 #include <memory>
 #include <set>
 
+#include "platform/error_codes.h"
 #include "platform/last_error.h"
+#include "platform/registry.h"
 #include "platform/process.h"
 #include "show.h"
 #include "terminal_text.h"
@@ -56,39 +58,52 @@ std::string FolderPath(const std::string& folder) {
   return resolved;
 }
 
-// The key of the file agent, registering (or enabling) it when needed.
+// The key of the file agent, registering (or enabling) it when needed. The
+// lookup and the registration are one transaction of the store: two "trevalo
+// add" at once find or make one file agent between them.
 bool FileAgentKey(std::string* key, FILE* out, FILE* err) {
-  uint32_t count = 0;
-  for (const std::string& agent : EnumAgents(&count)) {
-    uint32_t type = 1;
-    std::string library;
-    int enable = 0;
-    if (!GetAgentData(agent, &type, library, &enable) || type != kFileAgentType) continue;
-    if (enable != 1) {
-      if (!SetRegValue(agent.c_str(), "Enable", 1)) return Fail(err, "add", StoreError()), false;
-      std::fprintf(out, "enabled the file agent\n");
+  std::string done, failure;
+  auto find_or_register = [&]() -> bool {
+    uint32_t count = 0;
+    for (const std::string& agent : EnumAgents(&count)) {
+      uint32_t type = 1;
+      std::string library;
+      int enable = 0;
+      if (!GetAgentData(agent, &type, library, &enable) || type != kFileAgentType) continue;
+      if (enable != 1) {
+        if (!SetRegValue(agent.c_str(), "Enable", 1)) return failure = StoreError(), false;
+        done = "enabled the file agent";
+      }
+      *key = agent;
+      return true;
     }
-    *key = agent;
+    *key = std::string(trvcmn::kAgentsKey) + "\\Files";
+    if (RegKeyExists(key->c_str(), HKEY_CURRENT_USER)) {
+      failure = "the agent key \"" + *key + "\" belongs to another agent";
+      return false;
+    }
+    uint32_t next_type = 0;
+    bool ok = SetRegValue(key->c_str(), "DLL", std::string(kFileAgentLibrary)) &&
+              SetRegValue(key->c_str(), "Type", static_cast<uint32_t>(kFileAgentType)) &&
+              SetRegValue(key->c_str(), "Enable", 1) &&
+              SetRegValue(key->c_str(), "Name", std::string("Files"));
+    // Types handed out later must not collide with the file agent's.
+    if (ok && (!GetRegValue(trvcmn::kAgentsKey, "NextType", &next_type) || next_type == 0))
+      ok = SetRegValue(trvcmn::kAgentsKey, "NextType", 1u);
+    if (!ok) return failure = StoreError(), false;
+    done = "registered the file agent";
     return true;
+  };
+  uint32_t code = platform::RegRunTransaction(HKEY_CURRENT_USER, [&] {
+    return find_or_register() ? platform::ERROR_SUCCESS : platform::ERROR_GEN_FAILURE;
+  });
+  // Also a transaction that could not begin or commit.
+  if (code != platform::ERROR_SUCCESS && failure.empty()) {
+    platform::SetLastError(code);
+    failure = StoreError();
   }
-  *key = std::string(trvcmn::kAgentsKey) + "\\Files";
-  if (RegKeyExists(key->c_str(), HKEY_CURRENT_USER)) {
-    Fail(err, "add", "the agent key \"" + *key + "\" belongs to another agent");
-    return false;
-  }
-  uint32_t next_type = 0;
-  bool ok = SetRegValue(key->c_str(), "DLL", std::string(kFileAgentLibrary)) &&
-            SetRegValue(key->c_str(), "Type", static_cast<uint32_t>(kFileAgentType)) &&
-            SetRegValue(key->c_str(), "Enable", 1) &&
-            SetRegValue(key->c_str(), "Name", std::string("Files"));
-  // Types handed out later must not collide with the file agent's.
-  if (ok && (!GetRegValue(trvcmn::kAgentsKey, "NextType", &next_type) || next_type == 0))
-    ok = SetRegValue(trvcmn::kAgentsKey, "NextType", 1u);
-  if (!ok) {
-    Fail(err, "add", StoreError());
-    return false;
-  }
-  std::fprintf(out, "registered the file agent\n");
+  if (!failure.empty()) return Fail(err, "add", failure), false;
+  if (!done.empty()) std::fprintf(out, "%s\n", done.c_str());
   return true;
 }
 

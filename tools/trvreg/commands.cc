@@ -1,10 +1,7 @@
 // The trvreg commands over the registry calls.
 #include "commands.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -13,6 +10,7 @@
 #include "exchange_format.h"
 #include "platform/error_codes.h"
 #include "platform/registry.h"
+#include "replace_file.h"
 
 namespace trvreg {
 
@@ -227,17 +225,10 @@ Status Export(const std::string& machine, std::string_view key, std::ostream& ou
 }
 
 Status ExportToFile(const std::string& machine, std::string_view key, const std::string& path) {
-  std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-  if (!file) return Status::Error(platform::ERROR_CANTWRITE, "cannot create " + temporary);
-  Status done = Export(machine, key, file);
-  file.close();
-  if (done.ok() && !file) done = Status::Error(platform::ERROR_WRITE_FAULT, "cannot write " + path);
-  if (done.ok() && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    done = Status::Error(platform::ERROR_CANTWRITE, "cannot replace " + path);
-  }
-  if (!done.ok()) std::remove(temporary.c_str());
-  return done;
+  // The whole text first: a failed read touches no file.
+  std::ostringstream text;
+  if (Status done = Export(machine, key, text); !done.ok()) return done;
+  return ReplaceFile(path, text.str());
 }
 
 Status Import(const std::string& machine, std::istream& in) {

@@ -32,7 +32,8 @@ platform::Status Delete(const std::string& machine, std::string_view key,
 // Writes key and everything below it in the export format, as one consistent
 // snapshot. Nothing is written when reading fails.
 platform::Status Export(const std::string& machine, std::string_view key, std::ostream& out);
-// The same into a file, which is replaced only when the export is complete.
+// The same into a file, which is replaced only when the export is complete
+// and on the disk (see ReplaceFile).
 platform::Status ExportToFile(const std::string& machine, std::string_view key,
                               const std::string& path);
 

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "trvcmn/agent.h"
 #include "trvcmn/log.h"
+#include "trvcmn/log_stamp.h"
 #include "trvidx/index_writer.h"
 #include "watcher.h"
 
@@ -122,12 +123,7 @@ void LogFailure(const std::string& location, uint32_t code) {
   // A document without text (binary data) is skipped without a word.
   if (code == platform::ERROR_BAD_FORMAT) return;
   std::fprintf(stderr, "%s: cannot read %s: error %u\n", kProgram, location.c_str(), code);
-  char stamp[64];
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%d-%b-%Y %H:%M.%S", &local);
-  WriteToLog("%s, %s, line %d,\t", stamp, "zeruzovoru", __LINE__);
+  WriteToLog("%s, %s, line %d,\t", trvcmn::LogTimeStampNow().c_str(), "zeruzovoru", __LINE__);
   WriteToLog("cannot read %s: error %u", location.c_str(), code);
   WriteToLog("\n");
 }

@@ -28,9 +28,10 @@ TRVCMN_EXPORT std::vector<std::string> EnumRoots(uint32_t type);
 
 // Reads an agent record: "DLL" into library, "Type" into *type, "Enable"
 // into *enable. An agent without "Type" is given the agents key's current
-// "NextType", which is stored as its "Type" and raised by one. 1 when the
-// record is complete; on 0 the outputs read before the failure keep their
-// new values.
+// "NextType", which is stored as its "Type" and raised by one, in one
+// transaction of the store: processes that do this at once never hand out
+// one type twice. 1 when the record is complete; on 0 the outputs read
+// before the failure keep their new values.
 TRVCMN_EXPORT int GetAgentData(const std::string& key, uint32_t* type, std::string& library,
                                int* enable);
 
@@ -40,10 +41,12 @@ TRVCMN_EXPORT int GetGatewayData(const std::string& key, uint32_t* type, std::st
                                  std::string& name);
 
 // Adds a root to an agent: writes path as "Path" of
-// "<agentKey>\Roots\<n>", n being the agent's "NextRoot", then stores
-// n + 1 as "NextRoot". An agent without "NextRoot" gets n = 0, or the first
-// number after 0 that no root of it uses yet. rootKey receives the new key
-// path, also when the write fails (0; "NextRoot" is then left alone).
+// "<agentKey>\Roots\<n>", n being the agent's "NextRoot", and stores n + 1
+// as "NextRoot", all in one transaction of the store, so that processes
+// adding roots at once never overwrite each other's. An agent without
+// "NextRoot" gets n = 0, or the first number after 0 that no root of it uses
+// yet. rootKey receives the new key path, also when the write fails (0;
+// then nothing is written and "NextRoot" is left alone).
 TRVCMN_EXPORT int CreateNextRootKey(const char* agentKey, const std::string& path,
                                     std::string& rootKey);
 

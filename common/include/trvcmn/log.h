@@ -1,13 +1,15 @@
 // The program's log file, shared by all code of the search toolkit.
 //
 // Every process that loads trvcmn has one log, "<TITLE>.LOG" in the
-// configured "LoggingDirectory" or the temporary directory, TITLE being the
-// host program's file name in upper case up to its first ".". Processes of
-// one program share it and each append is whole. The file gets a header
-// before the process's first text and a footer when trvcmn is unloaded.
+// configured "LoggingDirectory", else in the user's private runtime folder
+// (none when the user has none), TITLE being the host program's file name in
+// upper case up to its first ".". Only a regular file of the user is
+// written. Processes of one program share it and each append
+// is whole. The file gets a header before the process's first text and a
+// footer when trvcmn is unloaded.
 //
 // A log entry is written by three calls:
-//   WriteToLog("%s, %s, line %d,\t", stamp, unit, line);  // "%d-%b-%Y %H:%M.%S"
+//   WriteToLog("%s, %s, line %d,\t", stamp, unit, line);  // trvcmn/log_stamp.h
 //   WriteToLog(message_format, ...);
 //   WriteToLog("\n");
 // Callers decide whether to log; WriteToLog itself looks at no switch.

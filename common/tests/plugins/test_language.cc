@@ -2,6 +2,7 @@
 // tests. Each carries one string so tests can see that trvcmn's resources
 // come from it all the same.
 //   TEST_LANGUAGE_REFUSES  GetLangPointers answers 0
+//   TEST_LANGUAGE_EMPTY    GetLangPointers accepts but fills nothing
 //   (otherwise)            no GetLangPointers at all
 #include "platform/resources.h"
 #include "trvcmn/ctype8.h"
@@ -19,4 +20,10 @@ TREVALO_RESOURCE_EXPORT const TrevaloResourceTable* TrevaloResources() { return 
 
 #ifdef TEST_LANGUAGE_REFUSES
 extern "C" __attribute__((visibility("default"))) int GetLangPointers(LANG_VECTORS*) { return 0; }
+#endif
+#ifdef TEST_LANGUAGE_EMPTY
+extern "C" __attribute__((visibility("default"))) int GetLangPointers(LANG_VECTORS* vectors) {
+  *vectors = LANG_VECTORS{};
+  return 1;
+}
 #endif

@@ -166,6 +166,39 @@ TEST(Values, TypedByKind) {
   }
 }
 
+// An array is read by the element type it has, not the one its VARIANT
+// names: a mismatch is refused before any element is touched.
+TEST(Values, ArrayOfAnotherElementTypeIsRefused) {
+  struct Case {
+    VARTYPE tag;
+    VARTYPE array;
+  };
+  constexpr Case kCases[] = {
+      {VT_ARRAY | VT_VARIANT, VT_UI1},
+      {VT_ARRAY | VT_UI1, VT_VARIANT},
+      {VT_ARRAY | VT_BSTR, VT_I4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.tag << " holding " << c.array);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = c.tag;
+    value.parray = SafeArrayCreateVector(c.array, 0, 1);
+    ASSERT_NE(value.parray, nullptr);
+    Values out;
+    EXPECT_EQ(VariantToValues(value, &out), DISP_E_TYPEMISMATCH);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(VariantClear(&value), S_OK);
+  }
+  // A byte-array item without its array, inside a VARIANT array.
+  ScopedVariant list;
+  list->vt = VT_ARRAY | VT_VARIANT;
+  list->parray = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+  static_cast<VARIANT*>(list->parray->pvData)[0].vt = VT_ARRAY | VT_UI1;
+  Values out;
+  EXPECT_EQ(VariantToValues(*list.get(), &out), E_INVALIDARG);
+}
+
 TEST(Values, ValuesThatDoNotFitTheirSyntax) {
   struct Case {
     ValueKind kind;

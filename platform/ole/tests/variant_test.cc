@@ -176,4 +176,74 @@ TEST(Variant, UnknownTypeIsRefusedAndLeftAlone) {
   EXPECT_EQ(odd.vt, 0x0FFF);
 }
 
+// A VARIANT whose tag names another element type than its array holds is
+// refused, never read as the tag says: a VT_UI1 array read as VARIANTs would
+// reach far past its storage.
+TEST(Variant, ArrayOfAnotherElementTypeIsRefused) {
+  struct Case {
+    VARTYPE tag;
+    VARTYPE array;
+    HRESULT expected;
+  };
+  constexpr Case kCases[] = {
+      {VT_ARRAY | VT_VARIANT, VT_VARIANT, S_OK},
+      {VT_ARRAY | VT_UI1, VT_UI1, S_OK},
+      {VT_ARRAY | VT_VARIANT, VT_UI1, DISP_E_TYPEMISMATCH},
+      {VT_ARRAY | VT_UI1, VT_VARIANT, DISP_E_TYPEMISMATCH},
+      {VT_ARRAY | VT_BSTR, VT_I4, DISP_E_TYPEMISMATCH},
+      {VT_ARRAY | VT_I4, VT_BSTR, DISP_E_TYPEMISMATCH},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.tag << " holding " << c.array);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = c.tag;
+    value.parray = SafeArrayCreateVector(c.array, 0, 2);
+    ASSERT_NE(value.parray, nullptr);
+    SAFEARRAY* array = nullptr;
+    VARTYPE element = VT_EMPTY;
+    EXPECT_EQ(VariantGetArray(&value, &array, &element), c.expected);
+    if (c.expected == S_OK) {
+      EXPECT_EQ(array, value.parray);
+      EXPECT_EQ(element, c.array);
+    }
+    ScopedVariant copy;
+    EXPECT_EQ(VariantCopy(copy.get(), &value), c.expected);
+    if (c.expected != S_OK) {
+      EXPECT_EQ(copy->vt, VT_EMPTY);
+    }
+    EXPECT_EQ(VariantClear(&value), S_OK);  // the array frees what it holds
+  }
+  VARIANT number;
+  VariantInit(&number);
+  number.vt = VT_I4;
+  SAFEARRAY* array = nullptr;
+  VARTYPE element = VT_EMPTY;
+  EXPECT_EQ(VariantGetArray(&number, &array, &element), DISP_E_TYPEMISMATCH);
+}
+
+// A descriptor whose element size does not fit its type is never indexed.
+TEST(SafeArray, MalformedDescriptorIsRefused) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 4);
+  ASSERT_NE(array, nullptr);
+  array->cbElements = sizeof(VARIANT);
+  ScopedVariant out;
+  int32_t last = 3;
+  EXPECT_EQ(SafeArrayGetElement(array, &last, out.get()), E_INVALIDARG);
+  EXPECT_EQ(SafeArrayPutElement(array, &last, out.get()), E_INVALIDARG);
+  SAFEARRAY* copy = nullptr;
+  EXPECT_EQ(SafeArrayCopy(array, &copy), E_INVALIDARG);
+  EXPECT_EQ(copy, nullptr);
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_ARRAY | VT_UI1;
+  value.parray = array;
+  SAFEARRAY* got = nullptr;
+  VARTYPE element = VT_EMPTY;
+  EXPECT_EQ(VariantGetArray(&value, &got, &element), E_INVALIDARG);
+  EXPECT_EQ(SafeArrayDestroy(array), E_INVALIDARG);
+  array->cbElements = 1;
+  EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+}
+
 }  // namespace

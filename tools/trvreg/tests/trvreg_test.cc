@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -250,6 +258,133 @@ TEST_F(TrvregTest, FailedExportKeepsTheOldFile) {
     files += entry.path().filename().string().starts_with("out.txt");
   }
   EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+std::string FileText(const std::string& path) {
+  return (std::ostringstream() << std::ifstream(path).rdbuf()).str();
+}
+
+// The file names in a folder.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TrvregTest, ExportFileIsPrivateAndKeepsAReplacedFilesMode) {
+  Fixture();
+  namespace fs = std::filesystem;
+  const std::string out = dir_ + "/out/";
+  fs::create_directories(out);
+  ASSERT_TRUE(trvreg::ExportToFile("", "HKCU\\App", out + "new.txt").ok());
+  EXPECT_EQ(fs::status(out + "new.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(FileText(out + "new.txt"), ExportText("HKCU\\App"));
+
+  std::ofstream(out + "shared.txt") << "old\n";
+  fs::permissions(out + "shared.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(trvreg::ExportToFile("", "HKCU\\App", out + "shared.txt").ok());
+  EXPECT_EQ(fs::status(out + "shared.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  EXPECT_EQ(Names(out), (std::vector<std::string>{"new.txt", "shared.txt"}));
+}
+
+// A link put where a temporary file might be made is never written through.
+TEST_F(TrvregTest, ExportNeverWritesThroughALink) {
+  Fixture();
+  const std::string victim = dir_ + "/victim.txt";
+  std::ofstream(victim) << "keep\n";
+  const std::string file = dir_ + "/out.txt";
+  // The name an export used to write first.
+  ASSERT_EQ(symlink(victim.c_str(), (file + ".tmp-" + std::to_string(getpid())).c_str()), 0);
+  ASSERT_TRUE(trvreg::ExportToFile("", "HKCU\\App", file).ok());
+  EXPECT_EQ(FileText(victim), "keep\n");
+  EXPECT_EQ(FileText(file), ExportText("HKCU\\App"));
+}
+
+// A disk that fills up (a file size limit in a child process) in the middle
+// of a write: the call reports it, the store and files keep their earlier
+// state, and the same call without the limit then succeeds.
+TEST_F(TrvregTest, DiskFullFaults) {
+  Fixture();
+  const std::string big(1 << 20, 'b');
+  const std::string file = dir_ + "/export.txt";
+  std::ofstream(file) << "earlier export\n";
+  struct Case {
+    const char* name;
+    std::function<platform::Status()> call;
+    // The store reports a write it could not make, without telling why.
+    uint32_t error;
+  };
+  const Case kCases[] = {
+      {"set a large value",
+       [&] {
+         return trvreg::SetValue("", "HKCU\\App\\Big", "v", platform::REG_BINARY,
+                                 Bytes(big.begin(), big.end()));
+       },
+       platform::ERROR_CANTWRITE},
+      {"import a large text",
+       [&] {
+         return ImportText("[HKCU\\App\\Imported]\n\"Small\" = dword 1\n\"Big\" = sz \"" + big +
+                           "\"\n");
+       },
+       platform::ERROR_CANTWRITE},
+      {"export to a file", [&] { return trvreg::ExportToFile("", "HKCU", file); },
+       platform::ERROR_DISK_FULL},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = ExportText("HKCU");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      // Room for what the store and the folder hold now, not for 1 MB more.
+      uintmax_t largest = 0;
+      for (auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
+      }
+      struct rlimit limit;
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = largest + (256 << 10);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+      platform::Status status = c.call();
+      uint32_t code = status.ok() ? 0 : status.code();
+      _exit(write(report[1], &code, sizeof code) == sizeof code ? 0 : 2);
+    }
+    close(report[1]);
+    uint32_t code = 0;
+    ASSERT_EQ(read(report[0], &code, sizeof code), static_cast<ssize_t>(sizeof code));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(code, c.error) << "0: a failed write reported as success";
+
+    EXPECT_EQ(ExportText("HKCU"), before);
+    // A process of its own opens the store afresh and reads the same.
+    pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+      std::ostringstream text;
+      _exit(trvreg::Export("", "HKCU", text).ok() && text.str() == before ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(FileText(file), "earlier export\n");
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"export.txt", "hosts", "registry.db",
+                                                     "registry.db-shm", "registry.db-wal"}));
+    platform::Status again = c.call();
+    EXPECT_TRUE(again.ok()) << again.message();
+    ASSERT_TRUE(trvreg::ExportToFile("", "HKCU", file).ok());
+    std::ofstream(file) << "earlier export\n";
+  }
 }
 
 }  // namespace

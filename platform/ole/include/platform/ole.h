@@ -92,6 +92,9 @@ HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
 // Deep copy into *out (null for a null array).
 HRESULT SafeArrayCopy(const SAFEARRAY* array, SAFEARRAY** out);
+// The element functions and SafeArrayCopy/Destroy refuse an array whose
+// layout does not fit its element type (a hand-made or damaged descriptor)
+// with E_INVALIDARG rather than reach past its storage.
 
 // ---- VARIANT ---------------------------------------------------------------
 struct VARIANT {
@@ -112,8 +115,17 @@ void VariantInit(VARIANT* value);
 // Frees what value holds and leaves it VT_EMPTY. DISP_E_BADVARTYPE for an
 // unknown type (the value is left as it was).
 HRESULT VariantClear(VARIANT* value);
-// Clears *dest, then deep-copies *src into it. dest == src is a no-op.
+// Clears *dest, then deep-copies *src into it. dest == src is a no-op. An
+// array whose element type is not the one src's type names is refused
+// (DISP_E_TYPEMISMATCH) and *dest left alone.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+
+// The array value holds and its element type, taken from the array itself.
+// DISP_E_TYPEMISMATCH when value holds no array or names another element
+// type than its array has; E_INVALIDARG for a null or malformed array.
+// Code that reads an array's storage asks here first, never assuming the
+// element type from value->vt alone.
+HRESULT VariantGetArray(const VARIANT* value, SAFEARRAY** array, VARTYPE* element);
 
 // Owns one VARIANT and clears it when it goes away, for code of our own.
 class ScopedVariant final {
