@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev libxapian-dev libicu-dev libldap-dev zlib1g-dev
   slapd ldap-utils
   poppler-utils unzip
+  xapian-tools
 )
 # Extra packages a caller asks for (the demo's document collection, say).
 packages+=("$@")

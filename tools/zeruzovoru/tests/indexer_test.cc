@@ -93,6 +93,11 @@ class IndexerTest : public ::testing::Test {
     return in == std::string::npos ? out : out.substr(0, in);
   }
 
+  std::string Stderr() {
+    std::ifstream err(root_ + "/stderr");
+    return std::string((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  }
+
   int Reads() {
     std::ifstream in(root_ + "/reads");
     int lines = 0;
@@ -116,22 +121,22 @@ TEST_F(IndexerTest, SecondRunOverUnchangedDocumentsReadsNothing) {
   Write("b.txt", "Beta title\nbeta words");
   fs::create_directories(folder_ + "/sub");
   Write("sub/c.txt", "Gamma title\ngamma words");
-  EXPECT_EQ(Index(), "zeruzovoru: 3 documents: 3 read, 0 unchanged, 0 removed, 0 failed");
+  EXPECT_EQ(Index(), "zeruzovoru: 3 documents: 3 read, 0 unchanged, 0 removed, 0 skipped");
   EXPECT_EQ(Reads(), 3);
   EXPECT_EQ(Hits("words & ptva:xx0"), 3u);
 
-  EXPECT_EQ(Index(), "zeruzovoru: 3 documents: 0 read, 3 unchanged, 0 removed, 0 failed");
+  EXPECT_EQ(Index(), "zeruzovoru: 3 documents: 0 read, 3 unchanged, 0 removed, 0 skipped");
   EXPECT_EQ(Reads(), 3);
 }
 
 TEST_F(IndexerTest, ChangedDocumentsAreReadAgainAndRemovedOnesDropped) {
   Write("a.txt", "Alpha\nold");
   Write("b.txt", "Beta\nbeta");
-  ASSERT_EQ(Index(), "zeruzovoru: 2 documents: 2 read, 0 unchanged, 0 removed, 0 failed");
+  ASSERT_EQ(Index(), "zeruzovoru: 2 documents: 2 read, 0 unchanged, 0 removed, 0 skipped");
   Write("a.txt", "Alpha\nnew");
   fs::last_write_time(folder_ + "/a.txt", fs::file_time_type::clock::now() + std::chrono::seconds(5));
   fs::remove(folder_ + "/b.txt");
-  EXPECT_EQ(Index(), "zeruzovoru: 1 documents: 1 read, 0 unchanged, 1 removed, 0 failed");
+  EXPECT_EQ(Index(), "zeruzovoru: 1 documents: 1 read, 0 unchanged, 1 removed, 0 skipped");
   EXPECT_EQ(Hits("new"), 1u);
   EXPECT_EQ(Hits("old"), 0u);
   EXPECT_EQ(Hits("beta"), 0u);
@@ -141,7 +146,7 @@ TEST_F(IndexerTest, UnreadableDocumentIsLoggedAndSkipped) {
   Write("a.txt", "Alpha\nalpha");
   Write("broken.bad", "Broken\nbroken");
   int status = -1;
-  EXPECT_EQ(Index(&status), "zeruzovoru: 2 documents: 1 read, 0 unchanged, 0 removed, 1 failed");
+  EXPECT_EQ(Index(&status), "zeruzovoru: 2 documents: 1 read, 0 unchanged, 0 removed, 1 skipped (1 failed)");
   EXPECT_EQ(status, 0);
   std::ifstream err(root_ + "/stderr");
   std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
@@ -150,23 +155,66 @@ TEST_F(IndexerTest, UnreadableDocumentIsLoggedAndSkipped) {
   EXPECT_EQ(Hits("broken"), 0u);
 }
 
-// A document without text is not read again until it changes; one that
-// failed to read for another reason is tried again at the next run.
-TEST_F(IndexerTest, DocumentWithoutTextIsReadAgainOnlyWhenChanged) {
+// A document that failed for a lasting reason is remembered with it: later
+// runs neither read nor report it again until it changes, and every summary
+// counts it by reason. One that failed for a passing reason is tried again.
+TEST_F(IndexerTest, LastingFailuresAreRememberedByReasonUntilTheDocumentChanges) {
   Write("a.txt", "Alpha\nalpha");
   Write("image.bin", "binary");
+  Write("huge.big", "huge");
+  Write("secret.denied", "secret");
+  Write("slow.slow", "slow");
   Write("broken.bad", "Broken\nbroken");
-  ASSERT_EQ(Index(), "zeruzovoru: 3 documents: 1 read, 0 unchanged, 0 removed, 2 failed");
-  EXPECT_EQ(Reads(), 3);
-  EXPECT_EQ(Index(), "zeruzovoru: 3 documents: 0 read, 2 unchanged, 0 removed, 1 failed");
-  EXPECT_EQ(Reads(), 4);  // broken.bad only
+  const std::string summary =
+      "zeruzovoru: 6 documents: %s read, %s unchanged, %s removed, 5 skipped (1 no text, 1 too large, "
+      "1 timed out, 1 access denied, 1 failed)";
+  auto expect = [&](const char* read, const char* unchanged, const char* removed) {
+    char text[256];
+    std::snprintf(text, sizeof text, summary.c_str(), read, unchanged, removed);
+    return std::string(text);
+  };
+  ASSERT_EQ(Index(), expect("1", "0", "0"));
+  EXPECT_EQ(Reads(), 6);
+  const std::string first = Stderr();
+  for (const char* line : {"huge.big: too large", "secret.denied: access denied", "slow.slow: timed out",
+                           "broken.bad: failed"})
+    EXPECT_NE(first.find(line), std::string::npos) << line << " in " << first;
+  EXPECT_EQ(first.find("image.bin"), std::string::npos) << first;  // no text: no word
+
+  EXPECT_EQ(Index(), expect("0", "1", "0"));
+  EXPECT_EQ(Reads(), 7);  // broken.bad only
+  EXPECT_EQ(Stderr().find("secret.denied"), std::string::npos);
   EXPECT_EQ(Hits("binary"), 0u);
 
   fs::last_write_time(folder_ + "/image.bin", fs::file_time_type::clock::now() + std::chrono::seconds(5));
-  EXPECT_EQ(Index(), "zeruzovoru: 3 documents: 0 read, 1 unchanged, 0 removed, 2 failed");
-  EXPECT_EQ(Reads(), 6);
+  EXPECT_EQ(Index(), expect("0", "1", "0"));
+  EXPECT_EQ(Reads(), 9);
   fs::remove(folder_ + "/image.bin");
-  EXPECT_EQ(Index(), "zeruzovoru: 2 documents: 0 read, 1 unchanged, 1 removed, 1 failed");
+  EXPECT_EQ(Index(),
+            "zeruzovoru: 5 documents: 0 read, 1 unchanged, 1 removed, 4 skipped (1 too large, 1 timed out, "
+            "1 access denied, 1 failed)");
+}
+
+// A part of the collection that cannot be listed this time (a folder that
+// became unreadable, a share not mounted) keeps its documents in the index.
+TEST_F(IndexerTest, DocumentsOfAFolderThatCannotBeListedStay) {
+  fs::create_directories(folder_ + "/share");
+  Write("a.txt", "Alpha\nalpha");
+  Write("gone.txt", "Gone\ngone");
+  Write("share/b.txt", "Beta\nbeta");
+  Write("share/c.txt", "Gamma\ngamma");
+  ASSERT_EQ(Index(), "zeruzovoru: 4 documents: 4 read, 0 unchanged, 0 removed, 0 skipped");
+  Write("share/.unlistable", "");
+  fs::remove(folder_ + "/gone.txt");
+  EXPECT_EQ(Index(),
+            "zeruzovoru: 1 documents: 0 read, 1 unchanged, 1 removed, 0 skipped, 2 kept (folders that could "
+            "not be listed)");
+  EXPECT_EQ(Hits("beta"), 1u);
+  EXPECT_EQ(Hits("gamma"), 1u);
+  EXPECT_EQ(Hits("gone"), 0u);
+  fs::remove(folder_ + "/share/.unlistable");
+  fs::remove(folder_ + "/share/c.txt");
+  EXPECT_EQ(Index(), "zeruzovoru: 2 documents: 0 read, 2 unchanged, 1 removed, 0 skipped");
 }
 
 TEST_F(IndexerTest, WatchFollowsTheFolderAndOwnsTheWindowUntilStopped) {
