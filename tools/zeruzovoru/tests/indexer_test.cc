@@ -379,10 +379,15 @@ TEST_F(IndexerTest, KilledRunLeavesACleanIndexThatTheNextRunCompletes) {
     for (int i = 0; i < kDocuments; ++i) Write("d" + std::to_string(i) + ".txt", "Doc\ncommon word");
     setenv(c.variable, c.value, 1);
     setenv("LD_PRELOAD", (bin_ + "/zeruzovoru_test_sync_pause.so").c_str(), 1);
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    // A sanitizer build wants its runtime first; the shim only wraps two calls.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (asan_options + ":verify_asan_link_order=0").c_str(), 1);
     pid_t pid = Start({"zeruzovoru", "--quiet", "--batch", "2"});
     unsetenv(c.variable);
     unsetenv("LD_PRELOAD");
+    if (asan) setenv("ASAN_OPTIONS", asan, 1);
+    else unsetenv("ASAN_OPTIONS");
     ASSERT_EQ(Paused(), pid);
     kill(pid, SIGKILL);
     EXPECT_EQ(ExitCode(pid), 128 + SIGKILL);
