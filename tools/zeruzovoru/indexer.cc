@@ -39,9 +39,10 @@ std::string HandleBytes(const OBJECT_HANDLE& handle) {
 }
 
 // Every document the agent lists under all its roots, and the parts it
-// could not list; false when the listing failed (all its documents are then
-// left as they are).
-bool ListAgent(const AGENT_ENTRY& agent, std::vector<Listed>* out, Unlisted* unlisted) {
+// could not list; false when the listing failed or was stopped (all its
+// documents are then left as they are).
+bool ListAgent(const AGENT_ENTRY& agent, const std::atomic<bool>* stop, std::vector<Listed>* out,
+               Unlisted* unlisted) {
   const AGENT_VECTORS* v = agent.vectors;
   if (v->EnumBegin == nullptr || v->EnumNext == nullptr || v->EnumEnd == nullptr) return false;
   AGENT_COOKIE enumeration = 0;
@@ -51,6 +52,11 @@ bool ListAgent(const AGENT_ENTRY& agent, std::vector<Listed>* out, Unlisted* unl
   }
   bool complete = true;
   for (;;) {
+    // A large tree or a slow share takes long to list.
+    if (stop != nullptr && stop->load()) {
+      complete = false;
+      break;
+    }
     AGENT_DOC_ENTRY entry{};
     int rc = v->EnumNext(enumeration, &entry);
     if (rc == static_cast<int>(platform::ERROR_NO_MORE_ITEMS)) break;
@@ -199,16 +205,17 @@ Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const 
   Unlisted unlisted;
   for (const AGENT_ENTRY& agent : agents.entries) {
     if (agent.enabled != 1 || agent.vectors == nullptr) continue;
-    if (ListAgent(agent, &listed, &unlisted)) complete_types.insert(agent.type);
+    if (ListAgent(agent, options.stop, &listed, &unlisted)) complete_types.insert(agent.type);
   }
   stats.listed = listed.size();
+  stats.interrupted = options.stop != nullptr && options.stop->load();
   CancelQuestion question(agents, options.stop);
   auto skip = [&](uint32_t code) { ++stats.skipped[static_cast<size_t>(SkipReasonOf(code))]; };
 
   uint64_t done = 0, pending = 0;
   std::set<ObjectId> seen;
   for (const Listed& item : listed) {
-    if (options.stop != nullptr && options.stop->load()) {
+    if (stats.interrupted || (options.stop != nullptr && options.stop->load())) {
       stats.interrupted = true;
       break;
     }

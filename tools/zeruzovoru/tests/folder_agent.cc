@@ -6,7 +6,8 @@
 // until the indexer calls the read off, and the read number
 // $ZERUZOVORU_TEST_PAUSE_AT never ends; both first write the process id to
 // $ZERUZOVORU_TEST_MARK. A folder holding a file ".unlistable" cannot be
-// listed.
+// listed. With $ZERUZOVORU_TEST_SLOW_LISTING set, listing takes a tenth of a
+// second per document, and the first one listed writes the mark.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,10 @@ int EnumNext(AGENT_COOKIE enumeration, AGENT_DOC_ENTRY* entry) {
   ::operator delete(listing->handle);
   listing->handle = nullptr;
   if (listing->next == listing->paths.size()) return 259;
+  if (std::getenv("ZERUZOVORU_TEST_SLOW_LISTING") != nullptr) {
+    if (listing->next == 0) Mark();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   listing->location = listing->paths[listing->next++];
   listing->handle = NewHandle(listing->location);
   if (listing->location.back() == '/') {

@@ -318,23 +318,43 @@ TEST_F(IndexerTest, WatchFollowsTheFolderAndOwnsTheWindowUntilStopped) {
 
 namespace {
 
-// A stop request ends the run within the document being read: the run
-// commits what it did, releases the index, and the next run completes.
-TEST_F(IndexerTest, StopRequestEndsTheRunInsideADocument) {
-  for (int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(strsignal(signal));
+// A stop request ends the run at once, while it lists and within the
+// document being read: the run commits what it did, removes nothing,
+// releases the index, and the next run completes.
+TEST_F(IndexerTest, StopRequestEndsTheRunWhileListingOrReading) {
+  struct Case {
+    int signal;
+    const char* stuck;  // what the run is busy with
+  };
+  const Case kCases[] = {{SIGINT, "reading"}, {SIGTERM, "reading"}, {SIGTERM, "listing"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + " while " + c.stuck);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
     Write("a.txt", "Alpha\nalpha");
-    Write("stuck.hang", "never read to its end");
+    Write("b.txt", "Beta\nbeta");
+    ASSERT_EQ(Index().substr(0, 25), "zeruzovoru: 2 documents: ");
+    fs::remove(folder_ + "/b.txt");
+    const bool listing = std::string(c.stuck) == "listing";
+    if (listing) {
+      for (int i = 0; i < 100; ++i) Write("n" + std::to_string(i) + ".txt", "New\nnew");
+      setenv("ZERUZOVORU_TEST_SLOW_LISTING", "1", 1);
+    } else {
+      Write("stuck.hang", "never read to its end");
+    }
     pid_t pid = Start({"zeruzovoru", "--quiet", "--batch", "1"});
+    unsetenv("ZERUZOVORU_TEST_SLOW_LISTING");
     ASSERT_EQ(Paused(), pid);
-    kill(pid, signal);
+    kill(pid, c.signal);
     EXPECT_EQ(ExitCode(pid), 1);
     EXPECT_NE(Stdout().find("(interrupted)"), std::string::npos) << Stdout();
+    EXPECT_EQ(Hits("beta"), 1u);  // a stopped run concludes nothing is gone
     EXPECT_TRUE(trvidx::IndexWriter::Open(root_ + "/index").ok());
     EXPECT_EQ(Check(), "");
     fs::remove(folder_ + "/stuck.hang");
-    EXPECT_EQ(Index().substr(0, 25), "zeruzovoru: 1 documents: ");
+    EXPECT_EQ(Index().substr(0, 25), listing ? "zeruzovoru: 101 documents" : "zeruzovoru: 1 documents: ");
     EXPECT_EQ(Hits("alpha"), 1u);
+    EXPECT_EQ(Hits("beta"), 0u);
   }
 }
 
