@@ -1,6 +1,7 @@
 // Writing documents into the index.
 #include "trvidx/index_writer.h"
 
+#include <sys/stat.h>
 #include <xapian.h>
 
 #include <charconv>
@@ -61,9 +62,42 @@ class DocumentBuilder {
   Xapian::termpos pos_ = 0;
 };
 
+// Files the index makes while one lives are the user's alone, whatever the
+// process's umask: the index holds the titles, paths and words of every
+// document.
+class PrivateFiles {
+ public:
+  PrivateFiles() : old_(umask(077)) {}
+  ~PrivateFiles() { umask(old_); }
+  PrivateFiles(const PrivateFiles&) = delete;
+  PrivateFiles& operator=(const PrivateFiles&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// An index made before it was kept private is made so when opened.
+void MakePrivate(const std::string& directory) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(directory, ec)) return;
+  ::chmod(directory.c_str(), 0700);
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec))
+    if (entry.is_regular_file(ec)) ::chmod(entry.path().c_str(), 0600);
+}
+
+// A stored text as a reply can carry it: control characters as blanks, at
+// most cap bytes (CP1252 has one byte per character).
+std::string StoredText(std::string_view text, size_t cap) {
+  std::string out(text.substr(0, cap));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
 // Unreadable objects are user metadata of the index, keyed by this prefix
-// and the object's unique term; the value is "<modified>\n<handle bytes>".
-// Metadata commits with the documents, all or none.
+// and the object's unique term; the value is "<modified>\n<handle bytes>"
+// for a document without text, "<modified> <reason>\n<handle bytes>" for
+// any other reason. Metadata commits with the documents, all or none.
 constexpr char kUnreadablePrefix[] = "!unreadable:";
 
 std::string UnreadableKey(uint32_t type, std::string_view handle) {
@@ -80,11 +114,16 @@ std::optional<IndexedObject> DecodeUnreadable(const std::string& key, const std:
       newline == std::string::npos)
     return std::nullopt;
   IndexedObject o;
+  o.reason = platform::ERROR_BAD_FORMAT;
+  const char* stop = value.data() + newline;
   auto [tend, terr] = std::from_chars(key.data() + head + 1, key.data() + colon, o.type, 16);
-  auto [mend, merr] = std::from_chars(value.data(), value.data() + newline, o.modified);
-  if (terr != std::errc() || tend != key.data() + colon || merr != std::errc() ||
-      mend != value.data() + newline)
-    return std::nullopt;
+  auto [mend, merr] = std::from_chars(value.data(), stop, o.modified);
+  if (terr != std::errc() || tend != key.data() + colon || merr != std::errc()) return std::nullopt;
+  if (mend != stop) {
+    if (*mend != ' ') return std::nullopt;
+    auto [rend, rerr] = std::from_chars(mend + 1, stop, o.reason);
+    if (rerr != std::errc() || rend != stop) return std::nullopt;
+  }
   o.handle = value.substr(newline + 1);
   o.unreadable = true;
   return o;
@@ -102,6 +141,12 @@ bool IsFieldName(std::string_view name) {
 class IndexWriter::Impl {
  public:
   explicit Impl(Xapian::WritableDatabase db) : db_(std::move(db)) {}
+  ~Impl() {
+    PrivateFiles private_files;
+    db_ = Xapian::WritableDatabase();
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
   Xapian::WritableDatabase db_;
 };
 
@@ -113,8 +158,11 @@ IndexWriter::~IndexWriter() = default;
 Result<IndexWriter> IndexWriter::Open(const std::string& directory) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(directory).parent_path(), ec);
+  PrivateFiles private_files;
+  ::mkdir(directory.c_str(), 0700);
   try {
     Xapian::WritableDatabase db(directory, Xapian::DB_CREATE_OR_OPEN);
+    MakePrivate(directory);
     return IndexWriter(std::make_unique<Impl>(std::move(db)));
   } catch (const Xapian::Error& e) {
     return FromXapian(e, "cannot open index " + directory);
@@ -126,9 +174,22 @@ Result<IndexWriter> IndexWriter::Open(const std::string& directory) {
 Status IndexWriter::Replace(const IndexDocument& d) {
   for (const auto& [name, value] : d.fields)
     if (!IsFieldName(name)) return Status::Error(platform::ERROR_INVALID_PARAMETER, "bad field name " + name);
+  PrivateFiles private_files;
   try {
+    // What is stored is handed back in replies; the body is only indexed.
+    IndexDocument stored;
+    stored.type = d.type;
+    stored.handle = d.handle;
+    stored.title = StoredText(d.title, kMaxFieldBytes);
+    stored.subject = StoredText(d.subject, kMaxFieldBytes);
+    stored.author = StoredText(d.author, kMaxFieldBytes);
+    stored.location = StoredText(d.location, kMaxLocationBytes);
+    stored.summary = StoredText(d.summary, kMaxFieldBytes);
+    stored.date = d.date;
+    stored.modified = d.modified;
+    for (const auto& [name, value] : d.fields) stored.fields.emplace_back(name, StoredText(value, kMaxFieldBytes));
     Xapian::Document doc;
-    doc.set_data(EncodeStoredObject(d));
+    doc.set_data(EncodeStoredObject(stored));
     std::string id = UniqueTerm(d.type, d.handle);
     doc.add_boolean_term(id);
     doc.add_boolean_term(SourceTerm(d.type));
@@ -138,11 +199,11 @@ Status IndexWriter::Replace(const IndexDocument& d) {
     doc.add_boolean_term(YearTerm(day));
     doc.add_value(kDateSlot, Xapian::sortable_serialise(static_cast<double>(d.date)));
     DocumentBuilder builder(&doc);
-    builder.Text(d.title, "title");
-    builder.Text(d.subject, "subject");
-    builder.Text(d.author, "author");
-    builder.Text(d.location, "location");
-    for (const auto& [name, value] : d.fields) builder.Text(value, LowerCase(name));
+    builder.Text(stored.title, "title");
+    builder.Text(stored.subject, "subject");
+    builder.Text(stored.author, "author");
+    builder.Text(stored.location, "location");
+    for (const auto& [name, value] : stored.fields) builder.Text(value, LowerCase(name));
     builder.Text(d.body, "");
     impl_->db_.replace_document(id, doc);
     impl_->db_.set_metadata(UnreadableKey(d.type, d.handle), "");
@@ -155,6 +216,7 @@ Status IndexWriter::Replace(const IndexDocument& d) {
 }
 
 Status IndexWriter::Delete(uint32_t type, std::string_view handle) {
+  PrivateFiles private_files;
   try {
     impl_->db_.delete_document(UniqueTerm(type, handle));
     impl_->db_.set_metadata(UnreadableKey(type, handle), "");
@@ -164,10 +226,13 @@ Status IndexWriter::Delete(uint32_t type, std::string_view handle) {
   }
 }
 
-Status IndexWriter::MarkUnreadable(uint32_t type, std::string_view handle, int64_t modified) {
+Status IndexWriter::MarkUnreadable(uint32_t type, std::string_view handle, int64_t modified,
+                                   uint32_t reason) {
+  PrivateFiles private_files;
   try {
     impl_->db_.delete_document(UniqueTerm(type, handle));
     std::string value = std::to_string(modified);
+    if (reason != platform::ERROR_BAD_FORMAT) value += ' ' + std::to_string(reason);
     value += '\n';
     value.append(handle);
     impl_->db_.set_metadata(UnreadableKey(type, handle), value);
@@ -203,6 +268,7 @@ Result<std::vector<IndexedObject>> IndexWriter::List() {
 }
 
 Status IndexWriter::Commit() {
+  PrivateFiles private_files;
   try {
     impl_->db_.commit();
     return Status();

@@ -11,6 +11,7 @@ packages=(
   slapd ldap-utils openssl
   poppler-utils unzip
   dpkg-dev file
+  xapian-tools
 )
 # Extra packages a caller asks for (the demo's document collection, say).
 packages+=("$@")

@@ -9,6 +9,8 @@
 namespace trvfiles {
 namespace {
 
+bool Over(Budget* budget) { return budget != nullptr && budget->Exhausted(); }
+
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -166,6 +168,19 @@ std::string_view TrimRight(std::string_view s) {
 
 }  // namespace
 
+bool Budget::Exhausted() {
+  if (why_ != Stop::kNone) return true;
+  if (calls_++ % 1024 != 0) return false;
+  return ExhaustedNow();
+}
+
+bool Budget::ExhaustedNow() {
+  if (why_ != Stop::kNone) return true;
+  if (cancelled_ != nullptr && cancelled_(context_) != 0) why_ = Stop::kCancelled;
+  else if (Clock::now() >= deadline_) why_ = Stop::kTimedOut;
+  return why_ != Stop::kNone;
+}
+
 Kind KindOfExtension(std::string_view ext) {
   static constexpr std::string_view kPlain[] = {
       "txt", "text", "log", "csv", "tsv", "c", "h", "cc", "cpp", "cxx", "hh", "hpp", "hxx",
@@ -200,19 +215,22 @@ bool LooksBinary(std::string_view bytes) {
   return control * 20 > n;  // more than 5% control bytes
 }
 
-std::string DecodeEntities(std::string_view text) {
+std::string DecodeEntities(std::string_view text, Budget* budget) {
+  // No reference is longer than this: a ';' further on ends something else.
+  constexpr size_t kLongestReference = 12;
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
-  while (i < text.size()) {
+  while (i < text.size() && !Over(budget)) {
     const size_t amp = text.find('&', i);
     if (amp == std::string_view::npos) {
       out.append(text.substr(i));
       break;
     }
     out.append(text.substr(i, amp - i));
-    const size_t semi = text.find(';', amp + 1);
-    if (semi == std::string_view::npos || semi - amp > 12) {
+    const size_t near = text.substr(amp + 1, kLongestReference).find(';');
+    const size_t semi = near == std::string_view::npos ? near : amp + 1 + near;
+    if (semi == std::string_view::npos) {
       out.push_back('&');
       i = amp + 1;
       continue;
@@ -265,7 +283,7 @@ std::string CollapseSpace(std::string_view text) {
 
 void ExtractPlain(std::string_view text, Extracted* out) { out->text.assign(text); }
 
-void ExtractMarkdown(std::string_view text, Extracted* out) {
+void ExtractMarkdown(std::string_view text, Extracted* out, Budget* budget) {
   out->text.assign(text);
   size_t pos = 0;
   // Front matter: "---" lines around "key: value" lines.
@@ -297,7 +315,7 @@ void ExtractMarkdown(std::string_view text, Extracted* out) {
   if (!out->title.empty()) return;
   std::string_view previous;
   bool in_fence = false;
-  while (pos < text.size()) {
+  while (pos < text.size() && !Over(budget)) {
     size_t nl = text.find('\n', pos);
     if (nl == std::string_view::npos) nl = text.size();
     std::string_view line = TrimRight(text.substr(pos, nl - pos));
@@ -327,11 +345,11 @@ void ExtractMarkdown(std::string_view text, Extracted* out) {
   }
 }
 
-void ExtractRst(std::string_view text, Extracted* out) {
+void ExtractRst(std::string_view text, Extracted* out, Budget* budget) {
   out->text.assign(text);
   std::string_view lines[3];
   size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < text.size() && !Over(budget)) {
     size_t nl = text.find('\n', pos);
     if (nl == std::string_view::npos) nl = text.size();
     lines[0] = lines[1];
@@ -348,12 +366,21 @@ void ExtractRst(std::string_view text, Extracted* out) {
   }
 }
 
-void ExtractHtml(std::string_view html, Extracted* out) {
+void ExtractHtml(std::string_view html, Extracted* out, Budget* budget) {
   std::string text;
   text.reserve(html.size() / 2);
   size_t i = 0;
+  // The first heading with words in it is the title when <title> is
+  // missing: its text is what the loop collects between <h1> and </h1>.
   std::string first_heading;
-  while (i < html.size()) {
+  constexpr size_t kNoHeading = std::string::npos;
+  size_t heading_start = kNoHeading;
+  auto end_heading = [&] {
+    if (heading_start == kNoHeading) return;
+    first_heading = CollapseSpace(DecodeEntities(std::string_view(text).substr(heading_start)));
+    heading_start = kNoHeading;
+  };
+  while (i < html.size() && !Over(budget)) {
     const size_t lt = html.find('<', i);
     if (lt == std::string_view::npos) {
       text.append(html.substr(i));
@@ -376,6 +403,7 @@ void ExtractHtml(std::string_view html, Extracted* out) {
     std::string name(tag.substr(name_start, name_end - name_start));
     for (char& c : name) c = Lower(c);
     if (closing) {
+      if (name == "h1") end_heading();
       if (IsBlockTag(name)) text.push_back('\n');
       continue;
     }
@@ -394,25 +422,22 @@ void ExtractHtml(std::string_view html, Extracted* out) {
       if ((lower == "description" || lower == "subject") && out->subject.empty())
         out->subject = content;
     } else if (name == "h1" && first_heading.empty()) {
-      size_t from = i;
-      std::string_view inner = ElementText(html, name, &from);
-      Extracted heading;
-      ExtractHtml(inner, &heading);
-      first_heading = CollapseSpace(heading.text);
       text.push_back('\n');
+      if (heading_start == kNoHeading) heading_start = text.size();
     } else if (IsBlockTag(name)) {
       text.push_back('\n');
     }
   }
+  if (first_heading.empty()) end_heading();
   if (out->title.empty()) out->title = first_heading;
-  out->text = DecodeEntities(text);
+  out->text = DecodeEntities(text, budget);
 }
 
-std::string XmlText(std::string_view xml) {
+std::string XmlText(std::string_view xml, Budget* budget) {
   std::string text;
   text.reserve(xml.size() / 3);
   size_t i = 0;
-  while (i < xml.size()) {
+  while (i < xml.size() && !Over(budget)) {
     const size_t lt = xml.find('<', i);
     if (lt == std::string_view::npos) {
       text.append(xml.substr(i));
@@ -435,7 +460,7 @@ std::string XmlText(std::string_view xml) {
       if (!text.empty() && text.back() != '\n') text.push_back(name == "tab" ? '\t' : '\n');
     }
   }
-  return DecodeEntities(text);
+  return DecodeEntities(text, budget);
 }
 
 void ExtractOfficeMeta(std::string_view xml, Extracted* out) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "extract.h"
+#include "extractor_process.h"
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
 #include "platform/last_error.h"
@@ -54,7 +55,11 @@ constexpr char kDisplayName[] = "Documents";
 // Text beyond this is not indexed: enough for any real document, and it
 // bounds what one file can cost.
 constexpr size_t kMaxTextBytes = 16 << 20;
-// An extractor that runs longer than this is ended and the document skipped.
+// A file larger than this is not read at all: past any document's size, and
+// reading it costs more than its text is worth.
+constexpr uint64_t kMaxDocumentBytes = uint64_t{256} << 20;
+// Reading one document (in this process or by an extractor program) that
+// takes longer than this is ended and the document skipped.
 constexpr std::chrono::seconds kExtractorTimeout{60};
 constexpr const char* kFieldNames[] = {"location", "title", "extension", "subject", "author"};
 
@@ -67,6 +72,9 @@ struct Agent {
   std::vector<std::string> roots;
   std::unordered_set<uintptr_t> opens;
   std::unordered_set<uintptr_t> enumerations;
+  // The indexer's question whether to stop reading (slot 15).
+  AGENT_CANCELLED_FN cancelled = nullptr;
+  void* cancel_context = nullptr;
 };
 Agent g_agent;
 
@@ -166,11 +174,21 @@ int CheckInsideRoots(const std::string& path) {
   return UnderOneOf(resolved, g_agent.roots) ? 0 : static_cast<int>(ERROR_ACCESS_DENIED);
 }
 
+// A document's budget: the time limit, and the indexer's question.
+Budget DocumentBudget() {
+  std::lock_guard<std::mutex> lock(g_agent.mu);
+  return Budget(Budget::Clock::now() + kExtractorTimeout, g_agent.cancelled, g_agent.cancel_context);
+}
+
+int StopCode(const Budget& budget) {
+  return budget.Why() == Budget::Stop::kCancelled ? AGENT_ERROR_CANCELLED : AGENT_ERROR_TIMEOUT;
+}
+
 // Reads up to limit bytes of an open file.
-int ReadAll(int fd, size_t limit, std::string* out) {
+int ReadAll(int fd, size_t limit, std::string* out, Budget& budget) {
   out->clear();
   char buffer[65536];
-  while (out->size() < limit) {
+  while (out->size() < limit && !budget.ExhaustedNow()) {
     const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - out->size()));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -183,11 +201,9 @@ int ReadAll(int fd, size_t limit, std::string* out) {
 }
 
 // Runs an extractor program; 0 and its output, or a code (logged).
-int RunExtractor(const std::vector<std::string>& argv, const std::string& path, std::string* out) {
-  platform::RunOptions options;
-  options.timeout = kExtractorTimeout;
-  options.output_limit = kMaxTextBytes;
-  auto result = platform::RunProgram(argv, options);
+int RunExtractor(const std::vector<std::string>& argv, const std::string& path, std::string* out,
+                 Budget& budget) {
+  auto result = RunExtractorProgram(argv, kMaxTextBytes, budget);
   if (!result.ok()) {
     Log(__LINE__, "skipped %s: %s could not run: %s", path.c_str(), argv[0].c_str(),
         result.status().message().c_str());
@@ -195,6 +211,7 @@ int RunExtractor(const std::vector<std::string>& argv, const std::string& path, 
                ? static_cast<int>(ERROR_NOT_SUPPORTED)
                : static_cast<int>(result.status().code());
   }
+  if (result->stopped) return StopCode(budget);
   if (result->exit_code != 0 && !result->truncated) {
     Log(__LINE__, "skipped %s: %s failed with exit code %d", path.c_str(), argv[0].c_str(),
         result->exit_code);
@@ -206,7 +223,7 @@ int RunExtractor(const std::vector<std::string>& argv, const std::string& path, 
 
 // Reads up to limit bytes of a gzip-compressed file's contents. A damaged
 // stream is ERROR_BAD_FORMAT, as binary data is.
-int ReadCompressed(const std::string& path, size_t limit, std::string* out) {
+int ReadCompressed(const std::string& path, size_t limit, std::string* out, Budget& budget) {
   out->clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return ErrnoCode(errno);
@@ -217,7 +234,7 @@ int ReadCompressed(const std::string& path, size_t limit, std::string* out) {
   }
   char buffer[65536];
   int rc = 0;
-  while (out->size() < limit) {
+  while (out->size() < limit && !budget.ExhaustedNow()) {
     const int n = gzread(file, buffer, static_cast<unsigned>(std::min(sizeof buffer, limit - out->size())));
     if (n < 0) {
       rc = static_cast<int>(ERROR_BAD_FORMAT);
@@ -231,8 +248,10 @@ int ReadCompressed(const std::string& path, size_t limit, std::string* out) {
 }
 
 // The text and properties of one file, in UTF-8 (or the file's own 8-bit
-// text). 0, ERROR_BAD_FORMAT for binary data, or a file error.
-int ExtractFile(const std::string& path, const std::string& extension, Extracted* out) {
+// text). 0, ERROR_BAD_FORMAT for binary data, or a file error; what
+// the extractors made is incomplete once the budget is exhausted.
+int ExtractFile(const std::string& path, const std::string& extension, Extracted* out,
+                Budget& budget) {
   // A compressed document (Debian keeps most of /usr/share/doc so) is read
   // by the kind of the name inside: notes.rst.gz is reStructuredText.
   const bool compressed = extension == "gz";
@@ -245,9 +264,9 @@ int ExtractFile(const std::string& path, const std::string& extension, Extracted
     // -htmlmeta wraps the text in HTML with the title and author as meta
     // data; the path is absolute, so it cannot pass for an option.
     const int rc = RunExtractor({"pdftotext", "-q", "-enc", "UTF-8", "-htmlmeta", path, "-"},
-                                path, &html);
+                                path, &html, budget);
     if (rc != 0) return rc;
-    ExtractHtml(html, out);
+    ExtractHtml(html, out, &budget);
     return 0;
   }
   if (kind == Kind::kOffice) {
@@ -269,30 +288,30 @@ int ExtractFile(const std::string& path, const std::string& extension, Extracted
     std::string xml;
     std::vector<std::string> argv = {"unzip", "-p", "-qq", path};
     argv.insert(argv.end(), parts.begin(), parts.end());
-    const int rc = RunExtractor(argv, path, &xml);
+    const int rc = RunExtractor(argv, path, &xml, budget);
     if (rc != 0) return rc;
-    out->text = XmlText(xml);
+    out->text = XmlText(xml, &budget);
     std::string meta;
-    if (RunExtractor({"unzip", "-p", "-qq", path, meta_part}, path, &meta) == 0)
+    if (RunExtractor({"unzip", "-p", "-qq", path, meta_part}, path, &meta, budget) == 0)
       ExtractOfficeMeta(meta, out);
     return 0;
   }
   std::string bytes;
   int rc;
   if (compressed) {
-    rc = ReadCompressed(path, kMaxTextBytes, &bytes);
+    rc = ReadCompressed(path, kMaxTextBytes, &bytes, budget);
   } else {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return ErrnoCode(errno);
-    rc = ReadAll(fd, kMaxTextBytes, &bytes);
+    rc = ReadAll(fd, kMaxTextBytes, &bytes, budget);
     ::close(fd);
   }
   if (rc != 0) return rc;
   if (LooksBinary(bytes)) return static_cast<int>(ERROR_BAD_FORMAT);
   switch (kind) {
-    case Kind::kMarkdown: ExtractMarkdown(bytes, out); break;
-    case Kind::kRst: ExtractRst(bytes, out); break;
-    case Kind::kHtml: ExtractHtml(bytes, out); break;
+    case Kind::kMarkdown: ExtractMarkdown(bytes, out, &budget); break;
+    case Kind::kRst: ExtractRst(bytes, out, &budget); break;
+    case Kind::kHtml: ExtractHtml(bytes, out, &budget); break;
     default: ExtractPlain(bytes, out); break;
   }
   return 0;
@@ -309,6 +328,9 @@ struct Enumeration {
     uint64_t size;
   };
   std::vector<File> files;  // files of the folder last read, in reverse
+  // Handle beginnings of what could not be listed, reported before the
+  // files: a folder's path with "/", a file's or a root's path.
+  std::vector<std::string> unlisted;
   std::unique_ptr<OBJECT_HANDLE, void (*)(OBJECT_HANDLE*)> handle{nullptr, FreeObjectHandle};
   std::string location;
 };
@@ -316,16 +338,26 @@ struct Enumeration {
 bool Hidden(const char* name) { return name[0] == '.'; }
 
 void ReadDirectory(Enumeration* e, const std::string& directory) {
+  const std::string prefix = directory == "/" ? "/" : directory + "/";
   DIR* dir = opendir(directory.c_str());
   if (!dir) {
-    Log(__LINE__, "skipped folder %s: %s", directory.c_str(), std::strerror(errno));
+    Log(__LINE__, "cannot list folder %s: %s", directory.c_str(), std::strerror(errno));
+    e->unlisted.push_back(prefix);
     return;
   }
   const int dfd = dirfd(dir);
   std::vector<Enumeration::File> files;
   std::vector<std::string> subdirectories;
-  const std::string prefix = directory == "/" ? "/" : directory + "/";
-  while (dirent* entry = readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) {
+        Log(__LINE__, "cannot list all of folder %s: %s", directory.c_str(), std::strerror(errno));
+        e->unlisted.push_back(prefix);
+      }
+      break;
+    }
     // Hidden entries (".git", editor backups) are no documents.
     if (Hidden(entry->d_name)) continue;
     struct stat st;
@@ -337,7 +369,11 @@ void ReadDirectory(Enumeration* e, const std::string& directory) {
     if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
       continue;
     const int flags = entry->d_type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (fstatat(dfd, entry->d_name, &st, flags) != 0) continue;
+    if (fstatat(dfd, entry->d_name, &st, flags) != 0) {
+      // A link to nowhere is no document; anything else may be one.
+      if (errno != ENOENT) e->unlisted.push_back(prefix + entry->d_name);
+      continue;
+    }
     if (S_ISDIR(st.st_mode) && entry->d_type == DT_UNKNOWN) {
       subdirectories.push_back(prefix + entry->d_name);
     } else if (S_ISREG(st.st_mode)) {
@@ -375,10 +411,25 @@ Enumeration* FindEnumeration(AGENT_COOKIE cookie) {
   return g_agent.enumerations.count(cookie) ? reinterpret_cast<Enumeration*>(cookie) : nullptr;
 }
 
+// Hands out one piece the listing missed; false when there is none.
+bool NextUnlisted(Enumeration* e, AGENT_DOC_ENTRY* entry) {
+  if (e->unlisted.empty()) return false;
+  const std::string prefix = std::move(e->unlisted.back());
+  e->unlisted.pop_back();
+  e->handle.reset(AllocObjectHandle(static_cast<uint32_t>(prefix.size())));
+  if (!e->handle) return false;
+  std::memcpy(e->handle->data, prefix.data(), prefix.size());
+  e->location = platform::Utf8ToCp1252(prefix);
+  *entry = AGENT_DOC_ENTRY{e->handle.get(), 0, 0, e->location.c_str()};
+  return true;
+}
+
 int EnumNext(AGENT_COOKIE cookie, AGENT_DOC_ENTRY* entry) {
   Enumeration* e = FindEnumeration(cookie);
   if (!e || !entry) return static_cast<int>(ERROR_INVALID_HANDLE);
-  while (e->files.empty()) {
+  for (;;) {
+    if (NextUnlisted(e, entry)) return AGENT_ENUM_INCOMPLETE;
+    if (!e->files.empty()) break;
     if (!e->directories.empty()) {
       const std::string directory = std::move(e->directories.back());
       e->directories.pop_back();
@@ -393,7 +444,10 @@ int EnumNext(AGENT_COOKIE cookie, AGENT_DOC_ENTRY* entry) {
     if (root.empty() || root[0] != '/') {
       Log(__LINE__, "skipped root %s: not an absolute path", root.c_str());
     } else if (stat(root.c_str(), &st) != 0) {
-      Log(__LINE__, "skipped root %s: %s", root.c_str(), std::strerror(errno));
+      // A disc not inserted or a share not mounted: its documents stay
+      // indexed until the root itself is removed.
+      Log(__LINE__, "cannot list root %s: %s", root.c_str(), std::strerror(errno));
+      e->unlisted.push_back(root);
     } else if (S_ISDIR(st.st_mode)) {
       e->directories.push_back(root);
     } else if (S_ISREG(st.st_mode)) {
@@ -446,13 +500,25 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return ErrnoCode(errno);
   if (!S_ISREG(st.st_mode)) return static_cast<int>(ERROR_ACCESS_DENIED);
+  if (static_cast<uint64_t>(st.st_size) > kMaxDocumentBytes) {
+    Log(__LINE__, "skipped %s: too large (%lld bytes)", path.c_str(), static_cast<long long>(st.st_size));
+    return AGENT_ERROR_TOO_LARGE;
+  }
   const std::string extension = ExtensionOf(path);
   Extracted extracted;
-  const int rc = ExtractFile(path, extension, &extracted);
+  Budget budget = DocumentBudget();
+  int rc = ExtractFile(path, extension, &extracted, budget);
+  if (budget.Why() != Budget::Stop::kNone) rc = StopCode(budget);
   if (rc == static_cast<int>(ERROR_BAD_FORMAT)) {
     Log(__LINE__, "skipped %s: no text (binary data)", path.c_str());
     return rc;
   }
+  if (rc == AGENT_ERROR_TIMEOUT) {
+    Log(__LINE__, "skipped %s: reading it took longer than %lld s", path.c_str(),
+        static_cast<long long>(kExtractorTimeout.count()));
+    return rc;
+  }
+  if (rc == AGENT_ERROR_CANCELLED) return rc;
   if (rc != 0) {
     Log(__LINE__, "skipped %s: cannot be read (error %d)", path.c_str(), rc);
     return rc;
@@ -567,7 +633,8 @@ int Read(AGENT_COOKIE cookie, unsigned char* buffer, unsigned long size, unsigne
 void FillAttributes(OpenFile* open) {
   const std::string extension = ExtensionOf(open->path);
   Extracted extracted;
-  ExtractFile(open->path, extension, &extracted);
+  Budget budget(Budget::Clock::now() + kExtractorTimeout);
+  ExtractFile(open->path, extension, &extracted, budget);
   // The location stays the raw path: a viewer opens the file by it.
   open->attributes = {
       {"location", open->path},
@@ -671,6 +738,12 @@ int GetFieldNames(char** buffer, unsigned long capacity, unsigned long* needed,
   return 0;
 }
 
+void SetCancel(AGENT_CANCELLED_FN cancelled, void* context) {
+  std::lock_guard<std::mutex> lock(g_agent.mu);
+  g_agent.cancelled = cancelled;
+  g_agent.cancel_context = cancelled ? context : nullptr;
+}
+
 int GetDebug() { return g_agent.debug; }
 void SetDebug(int on) { g_agent.debug = on; }
 
@@ -687,9 +760,12 @@ int DeInit() {
   g_agent.enumerations.clear();
   g_agent.roots.clear();
   g_agent.log = nullptr;
+  g_agent.cancelled = nullptr;
+  g_agent.cancel_context = nullptr;
   return 0;
 }
 
+static_assert(AGENT_SLOT_SET_CANCEL == 0);
 AGENT_VECTORS g_vectors = {
     EnumBegin,
     EnumNext,
@@ -699,7 +775,8 @@ AGENT_VECTORS g_vectors = {
     FreeDocument,
     HandleFromLocation,
     GetRootLocation,
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Slot 15 is the first reserved one.
+    {reinterpret_cast<void*>(SetCancel), nullptr, nullptr, nullptr, nullptr},
     GetFieldNames,
     GetDebug,
     SetDebug,

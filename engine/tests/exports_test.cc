@@ -46,7 +46,8 @@ TEST(Exports, AreExactlyTheEngineInterface) {
       "std::default_delete<trvidx::IndexWriter::Impl> >)",
       "trvidx::IndexWriter::IndexWriter(trvidx::IndexWriter&&)",
       "trvidx::IndexWriter::List()",
-      "trvidx::IndexWriter::MarkUnreadable(unsigned int, std::basic_string_view<char, std::char_traits<char> >, long)",
+      "trvidx::IndexWriter::MarkUnreadable(unsigned int, std::basic_string_view<char, std::char_traits<char> >, long, "
+      "unsigned int)",
       "trvidx::IndexWriter::Open(std::__cxx11::basic_string<char, std::char_traits<char>, "
       "std::allocator<char> > const&)",
       "trvidx::IndexWriter::Replace(trvidx::IndexDocument const&)",

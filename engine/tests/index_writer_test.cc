@@ -3,8 +3,11 @@
 #include "trvidx/index_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <xapian.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -101,27 +104,114 @@ TEST_F(IndexWriterTest, UnreadableMarksAreListedUntilReplacedOrDeleted) {
   ASSERT_TRUE(writer.ok());
   const std::string long_handle = std::string(300, 'y') + ":with:colons";
   ASSERT_TRUE(writer->MarkUnreadable(0, "img", 50).ok());
-  ASSERT_TRUE(writer->MarkUnreadable(0x1f, long_handle, 60).ok());
+  ASSERT_TRUE(writer->MarkUnreadable(0x1f, long_handle, 60, 1460).ok());
   ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha", 100)).ok());
   ASSERT_TRUE(writer->MarkUnreadable(0, "a", 101).ok());  // a document that lost its text
   ASSERT_TRUE(writer->Commit().ok());
   auto list = [&] {
-    std::vector<std::tuple<uint32_t, std::string, int64_t, bool>> got;
+    std::vector<std::tuple<uint32_t, std::string, int64_t, bool, uint32_t>> got;
     auto listed = writer->List();
     EXPECT_TRUE(listed.ok());
-    for (const auto& o : listed.value()) got.emplace_back(o.type, o.handle, o.modified, o.unreadable);
+    for (const auto& o : listed.value())
+      got.emplace_back(o.type, o.handle, o.modified, o.unreadable, o.reason);
     std::sort(got.begin(), got.end());
     return got;
   };
-  using Row = std::tuple<uint32_t, std::string, int64_t, bool>;
-  EXPECT_EQ(list(), (std::vector<Row>{{0, "a", 101, true}, {0, "img", 50, true}, {0x1f, long_handle, 60, true}}));
+  using Row = std::tuple<uint32_t, std::string, int64_t, bool, uint32_t>;
+  EXPECT_EQ(list(), (std::vector<Row>{{0, "a", 101, true, 11}, {0, "img", 50, true, 11},
+                                      {0x1f, long_handle, 60, true, 1460}}));
   EXPECT_TRUE(Search("alpha").empty());  // marks are never found
 
   ASSERT_TRUE(writer->Replace(Doc("img", "Img", "now text", 70)).ok());
   ASSERT_TRUE(writer->Delete(0x1f, long_handle).ok());
   ASSERT_TRUE(writer->Commit().ok());
-  EXPECT_EQ(list(), (std::vector<Row>{{0, "a", 101, true}, {0, "img", 70, false}}));
+  EXPECT_EQ(list(), (std::vector<Row>{{0, "a", 101, true, 11}, {0, "img", 70, false, 0}}));
   EXPECT_EQ(Search("text").size(), 1u);
+}
+
+// Indexes written before marks had a reason hold "<stamp>\n<handle>": a
+// document without text.
+TEST_F(IndexWriterTest, MarkWithoutReasonReadsAsNoText) {
+  {
+    Xapian::WritableDatabase db(config_.index(), Xapian::DB_CREATE_OR_OPEN);
+    db.set_metadata("!unreadable:Q0:old", "42\nold");
+    db.commit();
+  }
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  auto listed = writer->List();
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().handle, "old");
+  EXPECT_EQ(listed->front().modified, 42);
+  EXPECT_EQ(listed->front().reason, 11u);
+}
+
+// A reply carries one field per line: what a document says of itself must
+// not add lines, and no text of it may be cut off by a zero byte.
+TEST_F(IndexWriterTest, StoredFieldsHoldNoControlCharactersAndAreCapped) {
+  auto writer = IndexWriter::Open(config_.index());
+  ASSERT_TRUE(writer.ok());
+  const std::string controls("a\nb\rc\td\0e\x7F" "f\x1B" "g\x92h", 15);
+  IndexDocument d = Doc("h", controls, std::string("alpha\0beta\0", 12) + "gamma");
+  d.subject = controls;
+  d.author = controls;
+  d.location = "/docs/" + controls;
+  d.summary = controls;
+  ASSERT_TRUE(writer->Replace(d).ok());
+  IndexDocument big = Doc("big", std::string(5000, 'T'), "huge");
+  big.location = "/" + std::string(9000, 'p');
+  ASSERT_TRUE(writer->Replace(big).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+
+  const std::string clean = "a b c d e f g\x92h";
+  std::vector<Hit> hits = Search("gamma");
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].title, clean);
+  EXPECT_EQ(hits[0].subject, clean);
+  EXPECT_EQ(hits[0].author, clean);
+  EXPECT_EQ(hits[0].location, "/docs/" + clean);
+  EXPECT_EQ(hits[0].text, clean);
+  EXPECT_EQ(Search("beta").size(), 1u);  // past the zero bytes
+
+  hits = Search("huge");
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].title, std::string(trvidx::kMaxFieldBytes, 'T'));
+  EXPECT_EQ(hits[0].location.size(), trvidx::kMaxLocationBytes);
+}
+
+// The index is the user's alone, from its creation and whatever the umask;
+// one made before is made private when opened for writing.
+TEST_F(IndexWriterTest, IndexIsPrivate) {
+  namespace fs = std::filesystem;
+  auto modes = [&] {
+    std::vector<std::string> wrong;
+    struct stat st {};
+    if (stat(config_.index().c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) wrong.push_back("directory");
+    for (const auto& entry : fs::directory_iterator(config_.index()))
+      if (stat(entry.path().c_str(), &st) != 0 || (st.st_mode & 0777) != 0600)
+        wrong.push_back(entry.path().filename().string());
+    return wrong;
+  };
+  const mode_t old = umask(0);
+  {
+    auto writer = IndexWriter::Open(config_.index());
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha")).ok());
+    ASSERT_TRUE(writer->Commit().ok());
+    ASSERT_TRUE(writer->Replace(Doc("b", "B", "beta")).ok());
+    ASSERT_TRUE(writer->Commit().ok());
+  }
+  EXPECT_EQ(modes(), std::vector<std::string>{});
+
+  fs::permissions(config_.index(), fs::perms::all);
+  for (const auto& entry : fs::directory_iterator(config_.index())) fs::permissions(entry.path(), fs::perms::all);
+  {
+    auto writer = IndexWriter::Open(config_.index());
+    ASSERT_TRUE(writer.ok());
+    EXPECT_EQ(modes(), std::vector<std::string>{});
+  }
+  umask(old);
 }
 
 TEST_F(IndexWriterTest, BadFieldNameIsRefusedAndNothingWritten) {

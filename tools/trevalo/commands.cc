@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/process.h"
 #include "show.h"
+#include "signal_forwarder.h"
 #include "terminal_text.h"
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
@@ -154,8 +155,11 @@ int RunIndex(const std::vector<std::string>& arguments, FILE* err) {
   options.argv = {IndexerProgram()};
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   std::fflush(nullptr);
+  // Stopping the front end stops the indexer, which ends its run cleanly.
+  SignalForwarder forwarder;
   platform::Result<platform::Child> child = platform::Spawn(options);
   if (!child.ok()) return Fail(err, "index", "cannot start zeruzovoru: " + child.status().message());
+  forwarder.ForwardTo(child->process.pid());
   platform::Status waited = child->process.Wait();
   if (!waited.ok()) return Fail(err, "index", waited.message());
   std::optional<int> code = child->process.exit_code();

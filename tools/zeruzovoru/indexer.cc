@@ -1,6 +1,7 @@
 // The indexing run.
 #include "indexer.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +17,15 @@ using platform::Result;
 using platform::Status;
 
 using ObjectId = std::pair<uint32_t, std::string>;  // agent type, handle bytes
+// Per agent type, the handle beginnings of what its listing missed.
+using Unlisted = std::map<uint32_t, std::vector<std::string>>;
+
+// What the index holds of an object.
+struct Known {
+  int64_t modified;
+  bool unreadable;
+  uint32_t reason;
+};
 
 struct Listed {
   const AGENT_ENTRY* agent;
@@ -28,9 +38,11 @@ std::string HandleBytes(const OBJECT_HANDLE& handle) {
   return std::string(reinterpret_cast<const char*>(handle.data), handle.length);
 }
 
-// Every document the agent lists under all its roots; false when the
-// listing failed (its documents are then left as they are).
-bool ListAgent(const AGENT_ENTRY& agent, std::vector<Listed>* out) {
+// Every document the agent lists under all its roots, and the parts it
+// could not list; false when the listing failed or was stopped (all its
+// documents are then left as they are).
+bool ListAgent(const AGENT_ENTRY& agent, const std::atomic<bool>* stop, std::vector<Listed>* out,
+               Unlisted* unlisted) {
   const AGENT_VECTORS* v = agent.vectors;
   if (v->EnumBegin == nullptr || v->EnumNext == nullptr || v->EnumEnd == nullptr) return false;
   AGENT_COOKIE enumeration = 0;
@@ -40,9 +52,18 @@ bool ListAgent(const AGENT_ENTRY& agent, std::vector<Listed>* out) {
   }
   bool complete = true;
   for (;;) {
+    // A large tree or a slow share takes long to list.
+    if (stop != nullptr && stop->load()) {
+      complete = false;
+      break;
+    }
     AGENT_DOC_ENTRY entry{};
     int rc = v->EnumNext(enumeration, &entry);
     if (rc == static_cast<int>(platform::ERROR_NO_MORE_ITEMS)) break;
+    if (rc == AGENT_ENUM_INCOMPLETE && entry.handle != nullptr) {
+      (*unlisted)[agent.type].push_back(HandleBytes(*entry.handle));
+      continue;
+    }
     if (rc != 0) {
       complete = false;
       break;
@@ -84,6 +105,38 @@ trvidx::IndexDocument ToIndexDocument(uint32_t type, std::string handle, const A
   return doc;
 }
 
+bool InUnlistedPart(const Unlisted& unlisted, const ObjectId& id) {
+  auto it = unlisted.find(id.first);
+  if (it == unlisted.end()) return false;
+  return std::any_of(it->second.begin(), it->second.end(),
+                     [&](const std::string& prefix) { return id.second.starts_with(prefix); });
+}
+
+int AskStop(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+
+// While it lives, the agents that take it are asked whether to stop (slot 15).
+class CancelQuestion {
+ public:
+  CancelQuestion(CAgent& agents, const std::atomic<bool>* stop) : agents_(agents) {
+    if (stop == nullptr) return;
+    for (const AGENT_ENTRY& agent : agents_.entries)
+      if (auto set = Setter(agent)) set(AskStop, const_cast<std::atomic<bool>*>(stop));
+  }
+  ~CancelQuestion() {
+    for (const AGENT_ENTRY& agent : agents_.entries)
+      if (auto set = Setter(agent)) set(nullptr, nullptr);
+  }
+  CancelQuestion(const CancelQuestion&) = delete;
+  CancelQuestion& operator=(const CancelQuestion&) = delete;
+
+ private:
+  static AGENT_SET_CANCEL_FN Setter(const AGENT_ENTRY& agent) {
+    if (agent.enabled != 1 || agent.vectors == nullptr) return nullptr;
+    return reinterpret_cast<AGENT_SET_CANCEL_FN>(agent.vectors->reserved[AGENT_SLOT_SET_CANCEL]);
+  }
+  CAgent& agents_;
+};
+
 std::unique_ptr<OBJECT_HANDLE, void (*)(OBJECT_HANDLE*)> MakeHandle(const std::string& bytes) {
   auto* h = static_cast<OBJECT_HANDLE*>(::operator new(sizeof(OBJECT_HANDLE) + bytes.size()));
   h->length = static_cast<uint32_t>(bytes.size());
@@ -110,48 +163,87 @@ uint32_t ReadInto(const AGENT_ENTRY& agent, const OBJECT_HANDLE& handle, trvidx:
 
 }  // namespace
 
+SkipReason SkipReasonOf(uint32_t code) {
+  switch (code) {
+    case platform::ERROR_BAD_FORMAT: return SkipReason::kNoText;
+    case AGENT_ERROR_TOO_LARGE: return SkipReason::kTooLarge;
+    case AGENT_ERROR_TIMEOUT: return SkipReason::kTimedOut;
+    case platform::ERROR_ACCESS_DENIED: return SkipReason::kAccessDenied;
+    default: return SkipReason::kFailed;
+  }
+}
+
+bool Persistent(uint32_t code) {
+  switch (code) {
+    case platform::ERROR_BAD_FORMAT:
+    case AGENT_ERROR_TOO_LARGE:
+    case AGENT_ERROR_TIMEOUT:
+    case platform::ERROR_ACCESS_DENIED:
+    case platform::ERROR_NOT_SUPPORTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint64_t RunStats::Skipped() const {
+  uint64_t total = 0;
+  for (uint64_t n : skipped) total += n;
+  return total;
+}
+
 Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const RunOptions& options) {
   RunStats stats;
   auto indexed = writer.List();
   if (!indexed.ok()) return indexed.status();
-  std::map<ObjectId, int64_t> known;
-  for (auto& o : indexed.value()) known.emplace(ObjectId{o.type, std::move(o.handle)}, o.modified);
+  std::map<ObjectId, Known> known;
+  for (auto& o : indexed.value())
+    known.emplace(ObjectId{o.type, std::move(o.handle)}, Known{o.modified, o.unreadable, o.reason});
 
   std::vector<Listed> listed;
   std::set<uint32_t> complete_types;
+  Unlisted unlisted;
   for (const AGENT_ENTRY& agent : agents.entries) {
     if (agent.enabled != 1 || agent.vectors == nullptr) continue;
-    if (ListAgent(agent, &listed)) complete_types.insert(agent.type);
+    if (ListAgent(agent, options.stop, &listed, &unlisted)) complete_types.insert(agent.type);
   }
   stats.listed = listed.size();
+  stats.interrupted = options.stop != nullptr && options.stop->load();
+  CancelQuestion question(agents, options.stop);
+  auto skip = [&](uint32_t code) { ++stats.skipped[static_cast<size_t>(SkipReasonOf(code))]; };
 
   uint64_t done = 0, pending = 0;
   std::set<ObjectId> seen;
   for (const Listed& item : listed) {
-    if (options.stop != nullptr && options.stop->load()) {
+    if (stats.interrupted || (options.stop != nullptr && options.stop->load())) {
       stats.interrupted = true;
       break;
     }
     ObjectId id{item.agent->type, item.handle};
     auto it = known.find(id);
     seen.insert(std::move(id));
-    if (it != known.end() && it->second == item.modified) {
-      ++stats.unchanged;
+    if (it != known.end() && it->second.modified == item.modified) {
+      if (it->second.unreadable) skip(it->second.reason);
+      else ++stats.unchanged;
     } else {
       Status write_error;
       uint32_t rc = ReadInto(*item.agent, *MakeHandle(item.handle), writer, &write_error);
       if (!write_error.ok()) return write_error;
+      if (rc == AGENT_ERROR_CANCELLED) {
+        stats.interrupted = true;
+        break;
+      }
       if (rc == 0) {
         ++stats.read;
         ++pending;
       } else {
-        ++stats.failed;
+        skip(rc);
         if (options.failure) options.failure(item.location, rc);
-        // A document that holds no text stays so until it changes: remember
-        // it, so later runs do not read it again. Other failures (access,
-        // a missing extractor) may pass, and are tried again next time.
-        if (rc == platform::ERROR_BAD_FORMAT) {
-          if (Status s = writer.MarkUnreadable(item.agent->type, item.handle, item.modified); !s.ok())
+        // Remembered, so that later runs neither read nor report it again
+        // until it changes. Other failures (a read fault, a file that went
+        // away) may pass, and are tried again next time.
+        if (Persistent(rc)) {
+          if (Status s = writer.MarkUnreadable(item.agent->type, item.handle, item.modified, rc); !s.ok())
             return s;
           ++pending;
         }
@@ -165,8 +257,12 @@ Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const 
   }
   // Only a run that saw every document may conclude that one has gone.
   if (!stats.interrupted) {
-    for (const auto& [id, modified] : known) {
+    for (const auto& [id, object] : known) {
       if (seen.count(id) != 0 || complete_types.count(id.first) == 0) continue;
+      if (InUnlistedPart(unlisted, id)) {
+        ++stats.kept;
+        continue;
+      }
       if (Status s = writer.Delete(id.first, id.second); !s.ok()) return s;
       ++stats.removed;
     }

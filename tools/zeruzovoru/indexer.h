@@ -4,10 +4,12 @@
 #ifndef TREVALO_ZERUZOVORU_INDEXER_H_
 #define TREVALO_ZERUZOVORU_INDEXER_H_
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 #include "trvcmn/agent.h"
@@ -15,24 +17,41 @@
 
 namespace zeruzovoru {
 
+// Why a document is not in the index, as the summary tells it.
+enum class SkipReason { kNoText, kTooLarge, kTimedOut, kAccessDenied, kFailed };
+inline constexpr std::array<std::string_view, 5> kSkipReasonNames = {
+    "no text", "too large", "timed out", "access denied", "failed"};
+SkipReason SkipReasonOf(uint32_t code);
+// True for a failure that stays until the document changes (no text, too
+// large, too slow, access denied, no extractor for its kind): the document
+// is remembered with the reason and not read again until then.
+bool Persistent(uint32_t code);
+
 struct RunStats {
   uint64_t listed = 0;     // documents the agents listed
   uint64_t read = 0;       // read and written (new or changed)
-  uint64_t unchanged = 0;  // skipped: same stamp as in the index
+  uint64_t unchanged = 0;  // in the index with the same stamp
   uint64_t removed = 0;    // dropped: no agent lists them any more
-  uint64_t failed = 0;     // could not be read; logged and skipped
+  // Not in the index, by reason: failed in this run, or remembered as
+  // unreadable from an earlier one at the same stamp.
+  std::array<uint64_t, kSkipReasonNames.size()> skipped{};
+  uint64_t kept = 0;       // in parts of a listing that could not be read: left as they are
   bool interrupted = false;
+
+  uint64_t Skipped() const;
 };
 
 struct RunOptions {
   // Changes are committed after this many written documents, so that an
   // interrupted run keeps what it did.
   uint64_t batch = 500;
-  // Set from outside (a signal) to stop at the next document.
+  // Set from outside (a signal) to stop: at the next document, and within
+  // the one being read when its agent takes the question (slot 15).
   const std::atomic<bool>* stop = nullptr;
   // Called after each document with (done, total).
   std::function<void(uint64_t, uint64_t)> progress;
-  // Told about each document that could not be read: (location, code).
+  // Told about each document that could not be read in this run:
+  // (location, code).
   std::function<void(const std::string&, uint32_t)> failure;
 };
 

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "indexer.h"
@@ -43,6 +46,7 @@ void Usage(std::FILE* out) {
       "                     until interrupted (SIGINT, SIGTERM)\n"
       "  -i, --index DIR    the index directory (default: the configured one)\n"
       "  -q, --quiet        no progress bar\n"
+      "  -b, --batch N      commit after every N documents written (default 500)\n"
       "  -h, --help         show this text\n"
       "  -V, --version      show the version\n",
       out);
@@ -122,15 +126,35 @@ class Progress {
 void LogFailure(const std::string& location, uint32_t code) {
   // A document without text (binary data) is skipped without a word.
   if (code == platform::ERROR_BAD_FORMAT) return;
-  std::fprintf(stderr, "%s: cannot read %s: error %u\n", kProgram, location.c_str(), code);
+  const std::string_view reason =
+      zeruzovoru::kSkipReasonNames[static_cast<size_t>(zeruzovoru::SkipReasonOf(code))];
+  std::fprintf(stderr, "%s: cannot read %s: %.*s (error %u)\n", kProgram, location.c_str(),
+               static_cast<int>(reason.size()), reason.data(), code);
   WriteToLog("%s, %s, line %d,\t", trvcmn::LogTimeStampNow().c_str(), "zeruzovoru", __LINE__);
   WriteToLog("cannot read %s: error %u", location.c_str(), code);
   WriteToLog("\n");
 }
 
-bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, bool quiet) {
+// "3 documents: 1 read, 0 unchanged, 0 removed, 2 skipped (1 no text, 1 failed)"
+std::string Summary(const zeruzovoru::RunStats& s) {
+  auto number = [](uint64_t n) { return std::to_string(n); };
+  std::string text = number(s.listed) + " documents: " + number(s.read) + " read, " + number(s.unchanged) +
+                     " unchanged, " + number(s.removed) + " removed, " + number(s.Skipped()) + " skipped";
+  std::string reasons;
+  for (size_t i = 0; i < s.skipped.size(); ++i) {
+    if (s.skipped[i] == 0) continue;
+    reasons += (reasons.empty() ? "" : ", ") + number(s.skipped[i]) + " " +
+               std::string(zeruzovoru::kSkipReasonNames[i]);
+  }
+  if (!reasons.empty()) text += " (" + reasons + ")";
+  if (s.kept != 0) text += ", " + number(s.kept) + " kept (folders that could not be listed)";
+  return text;
+}
+
+bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, bool quiet, uint64_t batch) {
   Progress progress(!quiet && isatty(STDERR_FILENO));
   zeruzovoru::RunOptions options;
+  options.batch = batch;
   options.stop = &g_stop;
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
   options.failure = LogFailure;
@@ -140,10 +164,7 @@ bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, bool quiet) {
     return false;
   }
   const zeruzovoru::RunStats& s = stats.value();
-  std::printf("%s: %llu documents: %llu read, %llu unchanged, %llu removed, %llu failed in %.1f s%s\n",
-              kProgram, static_cast<unsigned long long>(s.listed), static_cast<unsigned long long>(s.read),
-              static_cast<unsigned long long>(s.unchanged), static_cast<unsigned long long>(s.removed),
-              static_cast<unsigned long long>(s.failed), progress.Elapsed(),
+  std::printf("%s: %s in %.1f s%s\n", kProgram, Summary(s).c_str(), progress.Elapsed(),
               s.interrupted ? " (interrupted)" : "");
   std::fflush(stdout);
   return true;
@@ -152,16 +173,29 @@ bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, bool quiet) {
 int Main(int argc, char** argv) {
   static const option kOptions[] = {
       {"watch", no_argument, nullptr, 'w'},   {"index", required_argument, nullptr, 'i'},
-      {"quiet", no_argument, nullptr, 'q'},   {"help", no_argument, nullptr, 'h'},
+      {"quiet", no_argument, nullptr, 'q'},   {"batch", required_argument, nullptr, 'b'},
+      {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
   };
   bool watch = false, quiet = false;
+  uint64_t batch = zeruzovoru::RunOptions().batch;
   std::string index;
-  for (int c; (c = getopt_long(argc, argv, "wi:qhV", kOptions, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, "wi:qb:hV", kOptions, nullptr)) != -1;) {
     switch (c) {
       case 'w': watch = true; break;
       case 'i': index = optarg; break;
       case 'q': quiet = true; break;
+      case 'b': {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || n == 0 || optarg[0] == '-') {
+          std::fprintf(stderr, "%s: --batch wants a number above 0, not \"%s\"\n", kProgram, optarg);
+          return 2;
+        }
+        batch = n;
+        break;
+      }
       case 'h': Usage(stdout); return 0;
       case 'V': std::printf("%s 1.0\n", kProgram); return 0;
       default: Usage(stderr); return 2;
@@ -185,7 +219,7 @@ int Main(int argc, char** argv) {
   }
   CAgent agents;
   agents.Load();
-  if (!RunOnce(agents, writer.value(), quiet)) return 1;
+  if (!RunOnce(agents, writer.value(), quiet, batch)) return 1;
   if (!watch) return g_stop.load() ? 1 : 0;
 
   zeruzovoru::Watcher watcher;
@@ -194,7 +228,7 @@ int Main(int argc, char** argv) {
     return 1;
   }
   while (watcher.WaitForChange(g_stop, 500)) {
-    if (!RunOnce(agents, writer.value(), true)) return 1;
+    if (!RunOnce(agents, writer.value(), true, batch)) return 1;
   }
   return 0;
 }

@@ -1,8 +1,13 @@
 // The file-system agent loaded as the agent table loads it, over real files
 // in a temporary folder registered as its root.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +283,124 @@ TEST_F(FilesAgentTest, ExtractsPdfThroughPdftotext) {
   EXPECT_STREQ(doc->extension, "pdf");
   v_->FreeDocument(doc);
   FreeObjectHandle(handle);
+}
+
+}  // namespace
+
+namespace {
+
+// Root reads any folder: for the length of a test, this thread does not.
+class WithoutOverridingPermissions {
+ public:
+  WithoutOverridingPermissions() { Set(false); }
+  ~WithoutOverridingPermissions() { Set(true); }
+
+ private:
+  static void Set(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    const uint32_t bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective = on ? (data[0].effective | (data[0].permitted & bits)) : (data[0].effective & ~bits);
+    syscall(SYS_capset, &header, data);
+  }
+};
+
+// A folder that cannot be listed, or a root that is not there (a disc not
+// inserted), is reported as a part missing from the listing, by the handle
+// beginning its documents share; the listing goes on past it.
+TEST_F(FilesAgentTest, ListingReportsWhatItCouldNotRead) {
+  Write("a.txt", "a");
+  fs::create_directories(dir_ / "docs" / "locked");
+  Write("locked/x.txt", "x");
+  Write("sub/b.txt", "b");
+  fs::permissions(dir_ / "docs" / "locked", fs::perms::none);
+  const std::string missing_key = key_ + "\\Roots\\1";
+  ASSERT_EQ(SetRegValue(missing_key.c_str(), "Path", (dir_ / "absent").string()), 1);
+
+  std::vector<std::pair<int, std::string>> got;
+  {
+    WithoutOverridingPermissions as_a_user;
+    AGENT_COOKIE e = 0;
+    ASSERT_EQ(v_->EnumBegin(nullptr, &e), 0);
+    AGENT_DOC_ENTRY entry{};
+    int rc;
+    while ((rc = v_->EnumNext(e, &entry)) == 0 || rc == AGENT_ENUM_INCOMPLETE)
+      got.emplace_back(rc, std::string(reinterpret_cast<const char*>(entry.handle->data), entry.handle->length)
+                               .substr(dir_.string().size()));
+    EXPECT_EQ(rc, 259);
+    EXPECT_EQ(v_->EnumEnd(e), 0);
+  }
+  fs::permissions(dir_ / "docs" / "locked", fs::perms::owner_all);
+  const std::vector<std::pair<int, std::string>> want = {
+      {0, "/docs/a.txt"}, {AGENT_ENUM_INCOMPLETE, "/docs/locked/"}, {0, "/docs/sub/b.txt"},
+      {AGENT_ENUM_INCOMPLETE, "/absent"}};
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(FilesAgentTest, DocumentPastTheSizeLimitIsNotRead) {
+  const std::string path = Write("huge.txt", "");
+  fs::resize_file(path, (uint64_t{256} << 20) + 1);  // sparse: costs no disk
+  OBJECT_HANDLE* h = HandleOf(path);
+  AGENT_DOCUMENT* doc = nullptr;
+  EXPECT_EQ(v_->GetDocument(h, &doc), AGENT_ERROR_TOO_LARGE);
+  EXPECT_EQ(doc, nullptr);
+  FreeObjectHandle(h);
+}
+
+// Once the indexer calls the read off, the agent returns at once, and an
+// extractor program it started for the document is ended, not left running.
+TEST_F(FilesAgentTest, CalledOffReadEndsAtOnceWithItsExtractor) {
+  auto set_cancel = reinterpret_cast<AGENT_SET_CANCEL_FN>(v_->reserved[AGENT_SLOT_SET_CANCEL]);
+  ASSERT_NE(set_cancel, nullptr);
+  // An extractor that never finishes; it tells its process id first.
+  const fs::path tools = dir_ / "tools";
+  fs::create_directories(tools);
+  const std::string started = (dir_ / "started").string();
+  std::ofstream(tools / "pdftotext") << "#!/bin/sh\necho $$ > " << started << ".tmp\nmv " << started
+                                     << ".tmp " << started << "\nexec sleep 600\n";
+  fs::permissions(tools / "pdftotext", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
+
+  struct Case {
+    const char* file;
+    std::string content;
+    bool wait_for_extractor;
+  };
+  const Case kCases[] = {
+      {"page.html", std::string(8 << 20, 'x'), false},
+      {"paper.pdf", "%PDF-1.4", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    fs::remove(started);
+    struct Question {
+      const std::string* started;
+      bool wait;
+    } question{&started, c.wait_for_extractor};
+    set_cancel(
+        [](void* context) -> int {
+          auto* q = static_cast<Question*>(context);
+          return !q->wait || fs::exists(*q->started) ? 1 : 0;
+        },
+        &question);
+    OBJECT_HANDLE* h = HandleOf(Write(c.file, c.content));
+    AGENT_DOCUMENT* doc = nullptr;
+    EXPECT_EQ(v_->GetDocument(h, &doc), AGENT_ERROR_CANCELLED);
+    EXPECT_EQ(doc, nullptr);
+    FreeObjectHandle(h);
+    if (c.wait_for_extractor) {
+      std::ifstream in(started);
+      pid_t pid = 0;
+      ASSERT_TRUE(in >> pid);
+      const bool gone = kill(pid, 0) != 0 && errno == ESRCH;
+      EXPECT_TRUE(gone);
+      if (!gone) kill(pid, SIGKILL);
+    }
+  }
+  set_cancel(nullptr, nullptr);
+  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

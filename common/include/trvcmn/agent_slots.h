@@ -55,6 +55,10 @@ struct AGENT_DOCUMENT {
 typedef int (*AGENT_ENUM_BEGIN_FN)(const char* root, AGENT_COOKIE* enumeration);
 // Slot 2. 0 and the next document in *entry; ERROR_NO_MORE_ITEMS when all
 // were listed. Documents that cannot be listed are left out (and logged).
+// AGENT_ENUM_INCOMPLETE when a part of the listing (a folder) could not be
+// read: entry->handle then holds the bytes that begin the handle of every
+// document that part holds, entry->location names it, and the next call goes
+// on with the rest. The indexer keeps those documents as they are.
 typedef int (*AGENT_ENUM_NEXT_FN)(AGENT_COOKIE enumeration, AGENT_DOC_ENTRY* entry);
 // Slot 3. Ends the listing and releases everything it held.
 typedef int (*AGENT_ENUM_END_FN)(AGENT_COOKIE enumeration);
@@ -75,7 +79,24 @@ typedef int (*AGENT_HANDLE_FROM_LOCATION_FN)(const char* location, OBJECT_HANDLE
 // back when buffer is too small. The indexer watches this location.
 typedef int (*AGENT_GET_ROOT_LOCATION_FN)(const char* root, char* buffer, unsigned long size,
                                           unsigned long* needed);
-// Slots 15-19 are reserved and null.
+// Slot 15, AGENT_VECTORS::reserved[AGENT_SLOT_SET_CANCEL] (null when the
+// agent does not offer it). Gives the agent a question to ask while it reads
+// a document (GetDocument): once cancelled(context) answers nonzero, it stops
+// within a fraction of a second, ends the programs it started for that
+// document, and returns AGENT_ERROR_CANCELLED. A null cancelled withdraws the
+// question. cancelled may be asked from any thread.
+typedef int (*AGENT_CANCELLED_FN)(void* context);
+typedef void (*AGENT_SET_CANCEL_FN)(AGENT_CANCELLED_FN cancelled, void* context);
+enum { AGENT_SLOT_SET_CANCEL = 0 };
+// Slots 16-19 are reserved and null.
+
+// Codes of the indexing slots beyond the common ones.
+enum {
+  AGENT_ERROR_TOO_LARGE = 223,    // ERROR_FILE_TOO_LARGE: past the agent's size limit
+  AGENT_ENUM_INCOMPLETE = 299,    // ERROR_PARTIAL_COPY: see EnumNext
+  AGENT_ERROR_CANCELLED = 1223,   // ERROR_CANCELLED: the indexer called the read off
+  AGENT_ERROR_TIMEOUT = 1460,     // ERROR_TIMEOUT: reading took longer than the agent allows
+};
 
 // Information ids of our agents' GetInfo (reading slot 9).
 enum {

@@ -5,7 +5,11 @@
 // writes and see what was committed when they started.
 //
 // Texts are CP1252 bytes: they are stored as given (and handed back in
-// search results) and indexed as lower-case words.
+// search results) and indexed as lower-case words. Stored texts never hold
+// control characters (they become blanks: a reply is one line per field)
+// and are cut to kMaxFieldBytes, a location to kMaxLocationBytes.
+//
+// The index is private: its directory is mode 0700 and its files 0600.
 #ifndef TREVALO_TRVIDX_INDEX_WRITER_H_
 #define TREVALO_TRVIDX_INDEX_WRITER_H_
 
@@ -20,6 +24,9 @@
 #include "trvidx/export.h"
 
 namespace trvidx {
+
+inline constexpr size_t kMaxFieldBytes = 1024;
+inline constexpr size_t kMaxLocationBytes = 4096;
 
 struct IndexDocument {
   uint32_t type = 0;       // the agent's type
@@ -42,6 +49,7 @@ struct IndexedObject {
   std::string handle;
   int64_t modified = 0;
   bool unreadable = false;  // marked by MarkUnreadable, not searchable
+  uint32_t reason = 0;      // why it was unreadable: the agent's code
 };
 
 // The index directory: the configuration's "IndexDirectory" when set, else
@@ -50,9 +58,9 @@ TRVIDX_EXPORT std::string IndexDirectory();
 
 class TRVIDX_EXPORT IndexWriter {
  public:
-  // Opens the index in directory, creating it (and its parents) when absent.
-  // Fails with 110 when it cannot be opened or another writer holds it,
-  // 1358 when it is corrupt.
+  // Opens the index in directory, creating it (and its parents) when absent,
+  // and makes it private again when it was not. Fails with 110 when it
+  // cannot be opened or another writer holds it, 1358 when it is corrupt.
   static platform::Result<IndexWriter> Open(const std::string& directory);
 
   IndexWriter(IndexWriter&&) noexcept;
@@ -67,10 +75,13 @@ class TRVIDX_EXPORT IndexWriter {
   // Removes the object (or its unreadable mark); one the index does not hold
   // is not an error.
   platform::Status Delete(uint32_t type, std::string_view handle);
-  // Records that the object could not be read at this modification stamp, so
-  // that an incremental run need not try it again until it changes. The mark
-  // is listed, never searched; Replace and Delete clear it.
-  platform::Status MarkUnreadable(uint32_t type, std::string_view handle, int64_t modified);
+  // Records that the object could not be read at this modification stamp,
+  // and why (the agent's code; ERROR_BAD_FORMAT, no text, is also what marks
+  // written without a reason read as), so that an incremental run need not
+  // try it again until it changes. The mark is listed, never searched;
+  // Replace and Delete clear it.
+  platform::Status MarkUnreadable(uint32_t type, std::string_view handle, int64_t modified,
+                                  uint32_t reason = 11);
   // Every object the index holds (committed or not), in no fixed order.
   platform::Result<std::vector<IndexedObject>> List();
   // Makes the changes since the last commit visible to searches, all or none.

@@ -1,8 +1,18 @@
 // A small agent over the folder $ZERUZOVORU_TEST_FOLDER for the indexer's
-// tests: every regular file is a document (its first line the title), a
-// file ending in ".bad" cannot be read, and each document read is counted
-// by a line appended to $ZERUZOVORU_TEST_READS.
+// tests: every regular file is a document (its first line the title), and
+// each document read is counted by a line appended to $ZERUZOVORU_TEST_READS.
+// By their ending, files fail as documents do: ".bad" a read fault, ".bin"
+// no text, ".big" too large, ".denied" access denied, ".slow" timed out. A ".hang" file is read
+// until the indexer calls the read off, and the read number
+// $ZERUZOVORU_TEST_PAUSE_AT never ends; both first write the process id to
+// $ZERUZOVORU_TEST_MARK. A folder holding a file ".unlistable" cannot be
+// listed. With $ZERUZOVORU_TEST_SLOW_LISTING set, listing takes a tenth of a
+// second per document, and the first one listed writes the mark.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
@@ -47,11 +57,33 @@ OBJECT_HANDLE* NewHandle(const std::string& path) {
   return h;
 }
 
+AGENT_CANCELLED_FN g_cancelled = nullptr;
+void* g_cancel_context = nullptr;
+int g_reads = 0;
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+void Mark() {
+  if (const char* mark = std::getenv("ZERUZOVORU_TEST_MARK")) std::ofstream(mark) << getpid() << "\n";
+}
+
 int EnumBegin(const char*, AGENT_COOKIE* enumeration) {
   auto* listing = new Listing;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder(), ec))
-    if (entry.is_regular_file()) listing->paths.push_back(entry.path().string());
+  // Unlistable folders come first, marked by a trailing "/".
+  std::vector<std::string> files;
+  for (auto it = std::filesystem::recursive_directory_iterator(Folder(), ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory() && std::filesystem::exists(it->path() / ".unlistable")) {
+      listing->paths.push_back(it->path().string() + "/");
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file()) {
+      files.push_back(it->path().string());
+    }
+  }
+  listing->paths.insert(listing->paths.end(), files.begin(), files.end());
   *enumeration = reinterpret_cast<AGENT_COOKIE>(listing);
   return 0;
 }
@@ -61,8 +93,16 @@ int EnumNext(AGENT_COOKIE enumeration, AGENT_DOC_ENTRY* entry) {
   ::operator delete(listing->handle);
   listing->handle = nullptr;
   if (listing->next == listing->paths.size()) return 259;
+  if (std::getenv("ZERUZOVORU_TEST_SLOW_LISTING") != nullptr) {
+    if (listing->next == 0) Mark();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   listing->location = listing->paths[listing->next++];
   listing->handle = NewHandle(listing->location);
+  if (listing->location.back() == '/') {
+    *entry = AGENT_DOC_ENTRY{listing->handle, 0, 0, listing->location.c_str()};
+    return AGENT_ENUM_INCOMPLETE;
+  }
   entry->handle = listing->handle;
   entry->modified = Modified(listing->location);
   entry->size = 0;
@@ -80,10 +120,24 @@ int EnumEnd(AGENT_COOKIE enumeration) {
 int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** out) {
   std::string path(reinterpret_cast<const char*>(handle->data), handle->length);
   if (const char* reads = std::getenv("ZERUZOVORU_TEST_READS")) std::ofstream(reads, std::ios::app) << path << "\n";
+  const char* pause = std::getenv("ZERUZOVORU_TEST_PAUSE_AT");
+  if (++g_reads == (pause ? std::atoi(pause) : 0)) {
+    Mark();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   std::ifstream in(path);
   if (!in) return 2;
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bad") == 0) return 30;  // read fault
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bin") == 0) return 11;  // no text
+  if (EndsWith(path, ".bad")) return 30;
+  if (EndsWith(path, ".bin")) return 11;
+  if (EndsWith(path, ".big")) return AGENT_ERROR_TOO_LARGE;
+  if (EndsWith(path, ".denied")) return 5;
+  if (EndsWith(path, ".slow")) return AGENT_ERROR_TIMEOUT;
+  if (EndsWith(path, ".hang")) {
+    Mark();
+    while (g_cancelled == nullptr || g_cancelled(g_cancel_context) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return AGENT_ERROR_CANCELLED;
+  }
   auto* d = new Document;
   std::stringstream text;
   text << in.rdbuf();
@@ -111,12 +165,18 @@ int GetFieldNames(char**, unsigned long, unsigned long* needed, unsigned long* c
   *count = 0;
   return 0;
 }
+void SetCancel(AGENT_CANCELLED_FN cancelled, void* context) {
+  g_cancelled = cancelled;
+  g_cancel_context = context;
+}
+
 int GetDebug() { return 0; }
 void SetDebug(int) {}
 int DeInit() { return 0; }
 
 AGENT_VECTORS kVectors = {EnumBegin, EnumNext, EnumEnd, {}, GetDocument, FreeDocument, nullptr,
-                          GetRootLocation, {}, GetFieldNames, GetDebug, SetDebug, DeInit};
+                          GetRootLocation, {reinterpret_cast<void*>(SetCancel)}, GetFieldNames,
+                          GetDebug, SetDebug, DeInit};
 
 }  // namespace
 
