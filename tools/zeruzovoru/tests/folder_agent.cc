@@ -1,7 +1,7 @@
-// A small agent over the folder $ZERUZOVORU_TEST_FOLDER for the indexer's
-// tests: every regular file is a document (its first line the title), a
-// file ending in ".bad" cannot be read, and each document read is counted
-// by a line appended to $ZERUZOVORU_TEST_READS.
+// A small agent over the folder $ZERUZOVORU_TEST_FOLDER and the folders its
+// roots name, for the indexer's tests: every regular file is a document (its
+// first line the title), a file ending in ".bad" cannot be read, and each
+// document read is counted by a line appended to $ZERUZOVORU_TEST_READS.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "trvcmn/agent.h"
+#include "trvcmn/config.h"
+#include "trvcmn/enum.h"
 
 namespace {
 
@@ -29,9 +32,25 @@ struct Document {
   std::string title, location, text;
 };
 
+std::string g_key;  // the agent's key in the configuration
+
 std::string Folder() {
   const char* folder = std::getenv("ZERUZOVORU_TEST_FOLDER");
   return folder ? folder : "";
+}
+
+std::string RootPath(const std::string& root) {
+  std::string path;
+  return GetRegValue(root.c_str(), "Path", path) ? path : Folder();
+}
+
+// $ZERUZOVORU_TEST_FOLDER and the path of every root, each once.
+std::set<std::string> Folders() {
+  std::set<std::string> folders{Folder()};
+  uint32_t type = 0;
+  if (GetRegValue(g_key.c_str(), "Type", &type))
+    for (const std::string& root : EnumRoots(type)) folders.insert(RootPath(root));
+  return folders;
 }
 
 int64_t Modified(const std::string& path) {
@@ -49,9 +68,11 @@ OBJECT_HANDLE* NewHandle(const std::string& path) {
 
 int EnumBegin(const char*, AGENT_COOKIE* enumeration) {
   auto* listing = new Listing;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder(), ec))
-    if (entry.is_regular_file()) listing->paths.push_back(entry.path().string());
+  for (const std::string& folder : Folders()) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+      if (entry.is_regular_file()) listing->paths.push_back(entry.path().string());
+  }
   *enumeration = reinterpret_cast<AGENT_COOKIE>(listing);
   return 0;
 }
@@ -98,8 +119,8 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** out) {
 
 void FreeDocument(AGENT_DOCUMENT* document) { delete reinterpret_cast<Document*>(document); }
 
-int GetRootLocation(const char*, char* buffer, unsigned long size, unsigned long* needed) {
-  std::string folder = Folder();
+int GetRootLocation(const char* root, char* buffer, unsigned long size, unsigned long* needed) {
+  std::string folder = RootPath(root);
   *needed = folder.size() + 1;
   if (size < *needed) return 122;
   std::memcpy(buffer, folder.c_str(), folder.size() + 1);
@@ -120,8 +141,9 @@ AGENT_VECTORS kVectors = {EnumBegin, EnumNext, EnumEnd, {}, GetDocument, FreeDoc
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int initAgent(const char*, AGENT_LOG_FN, const char*,
+extern "C" __attribute__((visibility("default"))) int initAgent(const char* key, AGENT_LOG_FN, const char*,
                                                                 AGENT_VECTORS** vectors, const char** name) {
+  g_key = key;
   *vectors = &kVectors;
   *name = "Test folder";
   return 0;
