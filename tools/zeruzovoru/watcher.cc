@@ -110,15 +110,21 @@ void Watcher::Retry() {
   for (const auto& [root, folder] : roots_) AddTree(folder);
 }
 
-bool Watcher::AddTree(const std::string& folder) {
-  if (!Watch(folder)) return false;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code type_ec;
-    if (it->is_symlink(type_ec) || !it->is_directory(type_ec)) continue;
-    const std::string path = it->path().string();
-    if (Skipped(path) || !Watch(path)) it.disable_recursion_pending();
+bool Watcher::AddTree(const std::string& top) {
+  if (!Watch(top)) return false;
+  // Folder by folder, so that one vanishing while it is read (a busy tree)
+  // ends only its own listing.
+  std::vector<std::string> pending{top};
+  while (!pending.empty()) {
+    const std::string folder = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code type_ec;
+      if (it->is_symlink(type_ec) || !it->is_directory(type_ec)) continue;
+      std::string path = it->path().string();
+      if (!Skipped(path) && Watch(path)) pending.push_back(std::move(path));
+    }
   }
   return true;
 }

@@ -56,7 +56,7 @@ class Watcher {
   enum Failure { kNoInstance, kLimit, kOther, kFailures };
 
   void Open();
-  bool AddTree(const std::string& folder);
+  bool AddTree(const std::string& top);
   bool Watch(const std::string& folder);
   void Forget(const std::string& folder);  // and everything below it
   bool Skipped(const std::string& path) const;
