@@ -302,3 +302,8 @@ void WriteToLog(const char* format, ...) {
   log->WriteV(format, args);
   va_end(args);
 }
+
+std::string LogFilePath() {
+  trvcmn::CLogFile* log = trvcmn::LogFile();
+  return log == nullptr ? std::string() : log->path();
+}

@@ -16,14 +16,16 @@
 #include <thread>
 
 #include "indexer.h"
+#include "log_entry.h"
 #include "platform/error_codes.h"
 #include "platform/message_queue.h"
 #include "platform/ui_types.h"
 #include "platform/window.h"
 #include "trvcmn/agent.h"
 #include "trvcmn/log.h"
-#include "trvcmn/log_stamp.h"
 #include "trvidx/index_writer.h"
+#include "root_locations.h"
+#include "watch_loop.h"
 #include "watcher.h"
 
 namespace {
@@ -130,9 +132,7 @@ void LogFailure(const std::string& location, uint32_t code) {
       zeruzovoru::kSkipReasonNames[static_cast<size_t>(zeruzovoru::SkipReasonOf(code))];
   std::fprintf(stderr, "%s: cannot read %s: %.*s (error %u)\n", kProgram, location.c_str(),
                static_cast<int>(reason.size()), reason.data(), code);
-  WriteToLog("%s, %s, line %d,\t", trvcmn::LogTimeStampNow().c_str(), "zeruzovoru", __LINE__);
-  WriteToLog("cannot read %s: error %u", location.c_str(), code);
-  WriteToLog("\n");
+  zeruzovoru::LogEntry(__LINE__, "cannot read " + location + ": error " + std::to_string(code));
 }
 
 // "3 documents: 1 read, 0 unchanged, 0 removed, 2 skipped (1 no text, 1 failed)"
@@ -169,6 +169,43 @@ bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, bool quiet, uint64_t b
   std::fflush(stdout);
   return true;
 }
+
+// ------------------------------------------------------------ watch mode
+
+void ReportWatch(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  zeruzovoru::LogEntry(__LINE__, message);
+}
+
+// Runs until a signal or the window asks to stop; 0 then. The index is open
+// only while a run writes, so that another writer may have it in between; a
+// run that cannot open or write it is tried again later.
+int Watch(const std::string& index, bool quiet, uint64_t batch) {
+  CAgent agents;
+  agents.Load();
+  zeruzovoru::Watcher watcher(ReportWatch);
+  // Our own writes are no change of the user's, even below a root.
+  watcher.Exclude(index);
+  if (std::string log = LogFilePath(); !log.empty()) watcher.Exclude(log);
+  bool shown = quiet;  // the progress bar is for the first full run only
+  zeruzovoru::WatchHooks hooks;
+  hooks.roots = [&agents] { return zeruzovoru::RootLocations(agents); };
+  hooks.run = [&] {
+    auto writer = trvidx::IndexWriter::Open(index);
+    if (!writer.ok()) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, writer.status().message().c_str());
+      return false;
+    }
+    if (!RunOnce(agents, writer.value(), shown, batch)) return false;
+    shown = true;
+    return true;
+  };
+  hooks.report = ReportWatch;
+  zeruzovoru::WatchLoop(watcher, zeruzovoru::WatchTiming{}, hooks, g_stop);
+  return 0;
+}
+
+// ------------------------------------------------------------------------
 
 int Main(int argc, char** argv) {
   static const option kOptions[] = {
@@ -212,6 +249,7 @@ int Main(int argc, char** argv) {
 
   IndexerWindow window;
   if (index.empty()) index = trvidx::IndexDirectory();
+  if (watch) return Watch(index, quiet, batch);
   auto writer = trvidx::IndexWriter::Open(index);
   if (!writer.ok()) {
     std::fprintf(stderr, "%s: %s\n", kProgram, writer.status().message().c_str());
@@ -220,17 +258,7 @@ int Main(int argc, char** argv) {
   CAgent agents;
   agents.Load();
   if (!RunOnce(agents, writer.value(), quiet, batch)) return 1;
-  if (!watch) return g_stop.load() ? 1 : 0;
-
-  zeruzovoru::Watcher watcher;
-  if (platform::Status s = watcher.WatchRoots(agents); !s.ok()) {
-    std::fprintf(stderr, "%s: cannot watch: %s\n", kProgram, s.message().c_str());
-    return 1;
-  }
-  while (watcher.WaitForChange(g_stop, 500)) {
-    if (!RunOnce(agents, writer.value(), true, batch)) return 1;
-  }
-  return 0;
+  return g_stop.load() ? 1 : 0;
 }
 
 }  // namespace

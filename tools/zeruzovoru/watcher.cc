@@ -1,7 +1,9 @@
-// inotify watches over the root folders.
+// inotify watches over the root folders' trees.
 #include "watcher.h"
 
+#include <limits.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -9,97 +11,222 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/last_error.h"
-#include "trvcmn/enum.h"
-
 namespace zeruzovoru {
 namespace {
 
-constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
-                             IN_MOVED_TO | IN_DELETE_SELF | IN_ATTRIB;
+namespace fs = std::filesystem;
 
-std::string RootLocation(const AGENT_VECTORS& v, const std::string& root) {
-  std::string buffer(256, '\0');
-  unsigned long needed = 0;
-  int rc = v.GetRootLocation(root.c_str(), buffer.data(), buffer.size(), &needed);
-  if (rc == 122 && needed > buffer.size()) {
-    buffer.assign(needed, '\0');
-    rc = v.GetRootLocation(root.c_str(), buffer.data(), buffer.size(), &needed);
-  }
-  if (rc != 0) return {};
-  return std::string(buffer.c_str());
+constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                             IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR |
+                             IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+constexpr char kUnwatchedTail[] = "; changes there are picked up by a periodic full run";
+
+int SystemInit(int flags) { return inotify_init1(flags); }
+int SystemAddWatch(int fd, const char* path, uint32_t mask) { return inotify_add_watch(fd, path, mask); }
+int SystemRmWatch(int fd, int wd) { return inotify_rm_watch(fd, wd); }
+
+std::string Join(const std::string& folder, const char* name) {
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool Below(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         (folder.back() == '/' || path[folder.size()] == '/');
+}
+
+// The folder a root names, links resolved; a missing one stays as written
+// and is tried again later.
+std::string Resolve(const std::string& root) {
+  char buffer[PATH_MAX];
+  return realpath(root.c_str(), buffer) != nullptr ? std::string(buffer) : root;
 }
 
 }  // namespace
 
-Watcher::Watcher() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+const InotifyCalls kSystemInotify = {SystemInit, SystemAddWatch, SystemRmWatch};
+
+Watcher::Watcher(Report report, const InotifyCalls& calls) : report_(std::move(report)), calls_(calls) {
+  Open();
+}
 
 Watcher::~Watcher() {
   if (fd_ >= 0) close(fd_);
 }
 
-platform::Status Watcher::WatchRoots(CAgent& agents) {
-  if (fd_ < 0)
-    return platform::Status::Error(platform::ErrorFromErrno(errno), std::string("inotify: ") + std::strerror(errno));
-  for (const AGENT_ENTRY& agent : agents.entries) {
-    if (agent.enabled != 1 || agent.vectors == nullptr || agent.vectors->GetRootLocation == nullptr) continue;
-    for (const std::string& root : EnumRoots(agent.type)) {
-      std::string location = RootLocation(*agent.vectors, root);
-      if (!location.empty()) AddTree(location);
+void Watcher::Open() {
+  fd_ = calls_.init(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd_ >= 0) return;
+  const int error = errno;
+  ReportOnce(kNoInstance, std::string("cannot watch folders: ") + std::strerror(error) +
+                              (error == EMFILE ? " (the limit of inotify instances, fs.inotify.max_user_instances)"
+                                               : "") +
+                              kUnwatchedTail);
+}
+
+void Watcher::Exclude(const std::string& path) {
+  std::error_code ec;
+  fs::path resolved = fs::weakly_canonical(path, ec);
+  std::string text = ec ? path : resolved.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  if (!text.empty()) excluded_.push_back(std::move(text));
+}
+
+bool Watcher::Skipped(const std::string& path) const {
+  if (path[path.rfind('/') + 1] == '.') return true;  // hidden
+  for (const std::string& excluded : excluded_)
+    if (path == excluded || Below(path, excluded)) return true;
+  return false;
+}
+
+bool Watcher::SetRoots(const std::set<std::string>& roots) {
+  bool changed = false;
+  for (auto it = roots_.begin(); it != roots_.end();) {
+    if (roots.count(it->first) != 0) {
+      ++it;
+      continue;
+    }
+    Forget(it->second);
+    it = roots_.erase(it);
+    changed = true;
+  }
+  // A dropped root may have held folders of another one (nested roots):
+  // every tree that remains is walked again.
+  if (changed)
+    for (const auto& [root, folder] : roots_) AddTree(folder);
+  for (const std::string& root : roots) {
+    auto [it, added] = roots_.emplace(root, std::string());
+    if (!added && paths_.count(it->second) != 0) continue;
+    it->second = Resolve(root);
+    if (AddTree(it->second)) changed = true;
+  }
+  return changed;
+}
+
+void Watcher::Retry() {
+  if (fd_ < 0) Open();
+  if (fd_ < 0) return;
+  refused_ = false;
+  for (const auto& [root, folder] : roots_) AddTree(folder);
+}
+
+bool Watcher::AddTree(const std::string& top) {
+  if (!Watch(top)) return false;
+  // Folder by folder, so that one vanishing while it is read (a busy tree)
+  // ends only its own listing.
+  std::vector<std::string> pending{top};
+  while (!pending.empty()) {
+    const std::string folder = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code type_ec;
+      if (it->is_symlink(type_ec) || !it->is_directory(type_ec)) continue;
+      std::string path = it->path().string();
+      if (!Skipped(path) && Watch(path)) pending.push_back(std::move(path));
     }
   }
-  return platform::Status();
+  return true;
 }
 
-void Watcher::AddTree(const std::string& folder) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return;
-  Watch(folder);
-  auto options = std::filesystem::directory_options::skip_permission_denied;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, options, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      Watch(it->path().string());
+bool Watcher::Watch(const std::string& folder) {
+  if (paths_.count(folder) != 0) return true;
+  if (fd_ < 0) return false;
+  const int wd = calls_.add_watch(fd_, folder.c_str(), kEvents);
+  if (wd < 0) {
+    const int error = errno;
+    // Gone or turned into a file meanwhile, or closed to us (the agent
+    // cannot list it either): nothing to watch.
+    if (error == ENOENT || error == ENOTDIR || error == EACCES) return false;
+    refused_ = true;
+    if (error == ENOSPC) {
+      ReportOnce(kLimit, "cannot watch " + folder +
+                             " and further folders: the limit of inotify watches is reached "
+                             "(fs.inotify.max_user_watches)" + kUnwatchedTail);
+    } else {
+      ReportOnce(kOther, "cannot watch " + folder + ": " + std::strerror(error) + kUnwatchedTail);
+    }
+    return false;
   }
+  // The same folder reached by a second path (a bind mount) keeps the
+  // first path for its events.
+  folders_.emplace(wd, folder);
+  paths_[folder] = wd;
+  return true;
 }
 
-void Watcher::Watch(const std::string& folder) {
-  int wd = inotify_add_watch(fd_, folder.c_str(), kEvents);
-  if (wd >= 0) folders_[wd] = folder;
+void Watcher::Forget(const std::string& folder) {
+  auto drop = [this](std::map<std::string, int>::iterator it) {
+    auto owner = folders_.find(it->second);
+    if (owner != folders_.end() && owner->second == it->first) {
+      calls_.rm_watch(fd_, it->second);
+      folders_.erase(owner);
+    }
+    return paths_.erase(it);
+  };
+  if (auto it = paths_.find(folder); it != paths_.end()) drop(it);
+  // Below folder lie exactly the paths from "folder/" up to "folder0".
+  const std::string base = folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  for (auto it = paths_.lower_bound(base + "/"); it != paths_.end() && it->first < base + "0";) it = drop(it);
 }
 
-bool Watcher::Drain() {
+bool Watcher::Handle(const inotify_event& event) {
+  if (event.mask & IN_Q_OVERFLOW) {
+    // Events were lost, folders created meanwhile among them.
+    for (const auto& [root, folder] : roots_) AddTree(folder);
+    return true;
+  }
+  auto it = folders_.find(event.wd);
+  if (it == folders_.end()) return false;  // the last words of a forgotten watch
+  const std::string folder = it->second;
+  if (event.mask & IN_IGNORED) {
+    if (auto path = paths_.find(folder); path != paths_.end() && path->second == event.wd) paths_.erase(path);
+    folders_.erase(it);
+    return false;
+  }
+  if (event.len == 0 || event.name[0] == '\0') {
+    // A folder moved away keeps its watch on the moved inode; the watches
+    // of its tree name paths that no longer hold it. (A folder below a root
+    // is forgotten by its parent's event.)
+    if (event.mask & IN_MOVE_SELF) {
+      for (const auto& [root, resolved] : roots_)
+        if (resolved == folder) Forget(folder);
+    }
+    return true;
+  }
+  const std::string path = Join(folder, event.name);
+  if (Skipped(path)) return false;
+  if (event.mask & IN_ISDIR) {
+    if (event.mask & IN_MOVED_FROM) Forget(path);
+    if (event.mask & (IN_CREATE | IN_MOVED_TO)) AddTree(path);
+  }
+  return true;
+}
+
+bool Watcher::Wait(int timeout_ms) {
+  if (fd_ < 0) {
+    poll(nullptr, 0, timeout_ms);
+    return false;
+  }
+  pollfd pfd{fd_, POLLIN, 0};
+  if (poll(&pfd, 1, timeout_ms) <= 0) return false;
   alignas(inotify_event) char buffer[16384];
-  bool any = false;
+  bool changed = false;
   for (;;) {
-    ssize_t n = read(fd_, buffer, sizeof buffer);
-    if (n <= 0) return any;
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n <= 0) return changed;
     for (char* p = buffer; p < buffer + n;) {
-      auto* event = reinterpret_cast<inotify_event*>(p);
-      any = true;
-      // A new folder needs watches of its own (and of what it already holds).
-      if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)) && event->len > 0) {
-        auto folder = folders_.find(event->wd);
-        if (folder != folders_.end()) AddTree(folder->second + "/" + event->name);
-      }
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (Handle(*event)) changed = true;
       p += sizeof(inotify_event) + event->len;
     }
   }
 }
 
-bool Watcher::WaitForChange(const std::atomic<bool>& stop, int quiet_ms) {
-  bool changed = false;
-  while (!stop.load()) {
-    pollfd pfd{fd_, POLLIN, 0};
-    int timeout = changed ? quiet_ms : 250;
-    int rc = poll(&pfd, 1, timeout);
-    if (rc > 0) {
-      changed = Drain() || changed;
-    } else if (rc == 0 && changed) {
-      return true;
-    }
-  }
-  return false;
+void Watcher::ReportOnce(Failure failure, const std::string& text) {
+  if (reported_[failure]) return;
+  reported_[failure] = true;
+  if (report_) report_(text);
 }
 
 }  // namespace zeruzovoru

@@ -16,10 +16,17 @@
 #ifndef TREVALO_TRVCMN_LOG_H_
 #define TREVALO_TRVCMN_LOG_H_
 
+#include <string>
+
 #include "trvcmn/export.h"
 
 // Formats by printf rules and appends the text exactly as formatted (no line
 // end is added), however long it is. May be called from any thread.
 TRVCMN_EXPORT void WriteToLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Where this process's log is written (the file appears with the first
+// text); empty while trvcmn is not started. A program that watches folders
+// uses it to tell its own writes from the user's.
+TRVCMN_EXPORT std::string LogFilePath();
 
 #endif  // TREVALO_TRVCMN_LOG_H_

@@ -1,9 +1,10 @@
-// A small agent over the folder $ZERUZOVORU_TEST_FOLDER for the indexer's
-// tests: every regular file is a document (its first line the title), and
-// each document read is counted by a line appended to $ZERUZOVORU_TEST_READS.
-// By their ending, files fail as documents do: ".bad" a read fault, ".bin"
-// no text, ".big" too large, ".denied" access denied, ".slow" timed out. A ".hang" file is read
-// until the indexer calls the read off, and the read number
+// A small agent over the folder $ZERUZOVORU_TEST_FOLDER and the folders its
+// roots name, for the indexer's tests: every regular file is a document (its
+// first line the title), and each document read is counted by a line
+// appended to $ZERUZOVORU_TEST_READS. By their ending, files fail as
+// documents do: ".bad" a read fault, ".bin" no text, ".big" too large,
+// ".denied" access denied, ".slow" timed out. A ".hang" file is read until
+// the indexer calls the read off, and the read number
 // $ZERUZOVORU_TEST_PAUSE_AT never ends; both first write the process id to
 // $ZERUZOVORU_TEST_MARK. A folder holding a file ".unlistable" cannot be
 // listed. With $ZERUZOVORU_TEST_SLOW_LISTING set, listing takes a tenth of a
@@ -19,11 +20,14 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "trvcmn/agent.h"
+#include "trvcmn/config.h"
+#include "trvcmn/enum.h"
 
 namespace {
 
@@ -39,9 +43,25 @@ struct Document {
   std::string title, location, text;
 };
 
+std::string g_key;  // the agent's key in the configuration
+
 std::string Folder() {
   const char* folder = std::getenv("ZERUZOVORU_TEST_FOLDER");
   return folder ? folder : "";
+}
+
+std::string RootPath(const std::string& root) {
+  std::string path;
+  return GetRegValue(root.c_str(), "Path", path) ? path : Folder();
+}
+
+// $ZERUZOVORU_TEST_FOLDER and the path of every root, each once.
+std::set<std::string> Folders() {
+  std::set<std::string> folders{Folder()};
+  uint32_t type = 0;
+  if (GetRegValue(g_key.c_str(), "Type", &type))
+    for (const std::string& root : EnumRoots(type)) folders.insert(RootPath(root));
+  return folders;
 }
 
 int64_t Modified(const std::string& path) {
@@ -71,16 +91,18 @@ void Mark() {
 
 int EnumBegin(const char*, AGENT_COOKIE* enumeration) {
   auto* listing = new Listing;
-  std::error_code ec;
   // Unlistable folders come first, marked by a trailing "/".
   std::vector<std::string> files;
-  for (auto it = std::filesystem::recursive_directory_iterator(Folder(), ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory() && std::filesystem::exists(it->path() / ".unlistable")) {
-      listing->paths.push_back(it->path().string() + "/");
-      it.disable_recursion_pending();
-    } else if (it->is_regular_file()) {
-      files.push_back(it->path().string());
+  for (const std::string& folder : Folders()) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory() && std::filesystem::exists(it->path() / ".unlistable")) {
+        listing->paths.push_back(it->path().string() + "/");
+        it.disable_recursion_pending();
+      } else if (it->is_regular_file()) {
+        files.push_back(it->path().string());
+      }
     }
   }
   listing->paths.insert(listing->paths.end(), files.begin(), files.end());
@@ -152,8 +174,8 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** out) {
 
 void FreeDocument(AGENT_DOCUMENT* document) { delete reinterpret_cast<Document*>(document); }
 
-int GetRootLocation(const char*, char* buffer, unsigned long size, unsigned long* needed) {
-  std::string folder = Folder();
+int GetRootLocation(const char* root, char* buffer, unsigned long size, unsigned long* needed) {
+  std::string folder = RootPath(root);
   *needed = folder.size() + 1;
   if (size < *needed) return 122;
   std::memcpy(buffer, folder.c_str(), folder.size() + 1);
@@ -180,8 +202,9 @@ AGENT_VECTORS kVectors = {EnumBegin, EnumNext, EnumEnd, {}, GetDocument, FreeDoc
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int initAgent(const char*, AGENT_LOG_FN, const char*,
+extern "C" __attribute__((visibility("default"))) int initAgent(const char* key, AGENT_LOG_FN, const char*,
                                                                 AGENT_VECTORS** vectors, const char** name) {
+  g_key = key;
   *vectors = &kVectors;
   *name = "Test folder";
   return 0;
