@@ -86,7 +86,7 @@ class WatchTest : public ::testing::Test {
     setenv("ZERUZOVORU_TEST_READS", (root_ + "/reads").c_str(), 1);
     SetString(kConfig, "LoggingDirectory", root_ + "/");
     const std::string agent = kConfig + "\\Agents\\Folder";
-    SetString(agent, "DLL", bin_ + "/zeruzovoru_test_agent.so");
+    SetString(agent, "DLL", TREVALO_TEST_HELPERS "/zeruzovoru_test_agent.so");
     SetString(agent, "Name", "Test folder");
     SetNumber(agent, "Type", 0);
     SetNumber(agent, "Enable", 1);
