@@ -245,14 +245,18 @@ HRESULT CheckSchemaRights(IADs* container) {
   if (hr = container->GetInfoEx(*list.get(), 0); FAILED(hr)) return hr;
   ScopedVariant classes;
   if (hr = container->GetEx(u"allowedChildClassesEffective", classes.get()); FAILED(hr)) return hr;
-  if (!(classes->vt & VT_ARRAY)) return DISP_E_TYPEMISMATCH;
+  // Elements are read into a VARIANT, so the array must hold VARIANTs.
+  SAFEARRAY* array = nullptr;
+  VARTYPE element = VT_EMPTY;
+  if (hr = VariantGetArray(classes.get(), &array, &element); FAILED(hr)) return hr;
+  if (element != VT_VARIANT) return DISP_E_TYPEMISMATCH;
   int32_t lower = 0, upper = -1;
-  if (hr = SafeArrayGetLBound(classes->parray, 1, &lower); FAILED(hr)) return hr;
-  if (hr = SafeArrayGetUBound(classes->parray, 1, &upper); FAILED(hr)) return hr;
+  if (hr = SafeArrayGetLBound(array, 1, &lower); FAILED(hr)) return hr;
+  if (hr = SafeArrayGetUBound(array, 1, &upper); FAILED(hr)) return hr;
   bool attribute_schema = false, class_schema = false;
   for (int32_t i = lower; i <= upper; ++i) {
     ScopedVariant item;
-    if (hr = SafeArrayGetElement(classes->parray, &i, item.get()); FAILED(hr)) return hr;
+    if (hr = SafeArrayGetElement(array, &i, item.get()); FAILED(hr)) return hr;
     if (item->vt != VT_BSTR) continue;
     attribute_schema = attribute_schema || EqualsIgnoringCase(BstrView(item->bstrVal), u"attributeSchema");
     class_schema = class_schema || EqualsIgnoringCase(BstrView(item->bstrVal), u"classSchema");
