@@ -1,5 +1,6 @@
 // Any bytes as a request of the search front end (a C string, so it ends at
 // the first zero byte), translated into the engine's query and ranking texts.
+// A refused request must leave exactly "error=" and its code as the reply.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const jclient::QueryContext context = MakeContext();
   const std::string request(reinterpret_cast<const char*>(data), size);
   jclient::CQuery query;
-  (void)query.Translate(request.c_str(), 10, context);
+  const uint32_t code = query.Translate(request.c_str(), 10, context);
+  std::string expected;
+  if (code != 0) jclient::AppendError(code, &expected);
+  if (query.reply() != expected) std::abort();
   return 0;
 }
