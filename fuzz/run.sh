@@ -27,6 +27,7 @@ targets=(
   "request|request.dict|"
   "record||"
   "object_string||"
+  "parse_query|query.dict|"
 )
 if [[ $# -gt 0 ]]; then
   wanted=" $* "
