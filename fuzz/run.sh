@@ -8,26 +8,28 @@
 # build-fuzz/crashes/<target>, logs in build-fuzz/logs; the summary counts
 # the findings of this run. Reproduce a finding:
 #   build-fuzz/bin/fuzz_<target> build-fuzz/crashes/<target>/<file>
-# Exit status 1 when any target found something.
+# FUZZ_OPTIONS adds libFuzzer options to every run (say -max_len=64); JOBS
+# limits the build's parallel jobs. Exit status 1 when any target found
+# something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || { echo "usage: fuzz/run.sh [seconds-per-target] [target...]" >&2; exit 64; }
 
-# name | dictionary | extra libFuzzer options
+# name|dictionary
 targets=(
-  "html|html.dict|"
-  "markdown|text.dict|"
-  "rst|text.dict|"
-  "office_xml|html.dict|"
-  "binary||"
-  "query_text|query.dict|"
-  "ranking_text|query.dict|"
-  "request|request.dict|"
-  "record||"
-  "object_string||"
-  "parse_query|query.dict|"
+  "html|html.dict"
+  "markdown|text.dict"
+  "rst|text.dict"
+  "office_xml|html.dict"
+  "binary|"
+  "query_text|query.dict"
+  "ranking_text|query.dict"
+  "request|request.dict"
+  "record|"
+  "object_string|"
+  "parse_query|query.dict"
 )
 if [[ $# -gt 0 ]]; then
   wanted=" $* "
@@ -42,8 +44,10 @@ out=$PWD/build-fuzz
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 echo "== build ($out)" >&2
+mkdir -p "$out"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$out" -G Ninja -DTREVALO_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >"$out/configure.log" 2>&1 ||
+  { cat "$out/configure.log" >&2; exit 1; }
 ninja -C "$out" -j "${JOBS:-$(nproc)}" fuzzers >/dev/null || ninja -C "$out" -j 1 fuzzers
 
 # The fuzzers load trvcmn, which reads the configuration store and may
@@ -127,11 +131,11 @@ done
 declare -A summary
 found=0
 for t in "${targets[@]}"; do
-  IFS='|' read -r name dict extra <<<"$t"
+  IFS='|' read -r name dict <<<"$t"
   options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10
            -rss_limit_mb=2048 -max_total_time="$seconds" -artifact_prefix="$out/crashes/$name/")
   [[ -n $dict ]] && options+=(-dict="fuzz/dicts/$dict")
-  [[ -n $extra ]] && read -r -a more <<<"$extra" && options+=("${more[@]}")
+  read -r -a more <<<"${FUZZ_OPTIONS:-}" && options+=("${more[@]}")
   echo "== $name (${seconds}s)" >&2
   log=$out/logs/$name.log
   touch "$out/crashes/.start"
