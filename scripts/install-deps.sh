@@ -13,8 +13,15 @@ packages=(
   dpkg-dev file
   xapian-tools
 )
+# Optional groups, installed only for the caller that names them.
+fuzz_packages=(clang-14 libclang-rt-14-dev)   # --fuzz: fuzz/run.sh
 # Extra packages a caller asks for (the demo's document collection, say).
-packages+=("$@")
+for arg in "$@"; do
+  case $arg in
+    --fuzz) packages+=("${fuzz_packages[@]}") ;;
+    *) packages+=("$arg") ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
