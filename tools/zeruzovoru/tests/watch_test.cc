@@ -186,11 +186,15 @@ TEST_F(WatchTest, FailedRunIsRetriedAndASignalEndsTheBackOff) {
   EXPECT_EQ(Hits("alpha"), 0u);
   holder = platform::Status();
   EXPECT_TRUE(WaitFor([] { return Hits("alpha") == 1; }));
+  // The hit is searchable once committed; the summary and the closing of
+  // the index come just after.
+  EXPECT_TRUE(WaitFor([&] { return Runs() == 1; }));
   const size_t failures = Retries();
-  EXPECT_EQ(Runs(), 1u);
 
-  holder = trvidx::IndexWriter::Open(index_);
-  ASSERT_TRUE(holder.ok());
+  ASSERT_TRUE(WaitFor([&] {
+    holder = trvidx::IndexWriter::Open(index_);
+    return holder.ok();
+  }));
   Write("b.txt", "Beta\nbeta");
   ASSERT_TRUE(WaitFor([&] { return Retries() > failures; }));
   EXPECT_EQ(Stop(), 0);
