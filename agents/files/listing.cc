@@ -10,12 +10,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "agent_state.h"
+#include "cookies.h"
 #include "paths.h"
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
@@ -41,8 +40,7 @@ struct Enumeration {
   std::string location;
 };
 
-std::mutex g_enumerations_mutex;
-std::unordered_set<uintptr_t> g_enumerations;
+Cookies<Enumeration> g_enumerations;
 
 using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
 
@@ -132,11 +130,6 @@ bool BeginNextRoot(Enumeration* e) {
   return true;
 }
 
-Enumeration* FindEnumeration(AGENT_COOKIE cookie) {
-  std::lock_guard<std::mutex> lock(g_enumerations_mutex);
-  return g_enumerations.count(cookie) ? reinterpret_cast<Enumeration*>(cookie) : nullptr;
-}
-
 // Hands out one piece the listing missed; false when there is none.
 bool NextUnlisted(Enumeration* e, AGENT_DOC_ENTRY* entry) {
   if (e->unlisted.empty()) return false;
@@ -160,15 +153,12 @@ int EnumBegin(const char* root, AGENT_COOKIE* enumeration) {
   if (root && e->roots.empty()) return static_cast<int>(platform::ERROR_FILE_NOT_FOUND);
   RefreshRoots();
   if (g_agent.debug) Log(__LINE__, "listing %s", root ? root : "all roots");
-  *enumeration = reinterpret_cast<AGENT_COOKIE>(e.get());
-  std::lock_guard<std::mutex> lock(g_enumerations_mutex);
-  g_enumerations.insert(*enumeration);
-  e.release();
+  *enumeration = g_enumerations.Add(std::move(e));
   return 0;
 }
 
 int EnumNext(AGENT_COOKIE cookie, AGENT_DOC_ENTRY* entry) {
-  Enumeration* e = FindEnumeration(cookie);
+  Enumeration* e = g_enumerations.Find(cookie);
   if (!e || !entry) return static_cast<int>(platform::ERROR_INVALID_HANDLE);
   for (;;) {
     if (NextUnlisted(e, entry)) return AGENT_ENUM_INCOMPLETE;
@@ -194,18 +184,9 @@ int EnumNext(AGENT_COOKIE cookie, AGENT_DOC_ENTRY* entry) {
 }
 
 int EnumEnd(AGENT_COOKIE cookie) {
-  {
-    std::lock_guard<std::mutex> lock(g_enumerations_mutex);
-    if (!g_enumerations.erase(cookie)) return static_cast<int>(platform::ERROR_INVALID_HANDLE);
-  }
-  delete reinterpret_cast<Enumeration*>(cookie);
-  return 0;
+  return g_enumerations.Remove(cookie) ? 0 : static_cast<int>(platform::ERROR_INVALID_HANDLE);
 }
 
-void EndAllEnumerations() {
-  std::lock_guard<std::mutex> lock(g_enumerations_mutex);
-  for (uintptr_t cookie : g_enumerations) delete reinterpret_cast<Enumeration*>(cookie);
-  g_enumerations.clear();
-}
+void EndAllEnumerations() { g_enumerations.Clear(); }
 
 }  // namespace trvfiles

@@ -7,13 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "agent_state.h"
+#include "cookies.h"
 #include "extract_file.h"
 #include "paths.h"
 #include "platform/codepage.h"
@@ -37,13 +37,9 @@ struct OpenFile {
   std::vector<std::pair<std::string, std::string>> attributes;
 };
 
-std::mutex g_opens_mutex;
-std::unordered_set<uintptr_t> g_opens;
+Cookies<OpenFile> g_opens;
 
-OpenFile* FindOpen(AGENT_COOKIE cookie) {
-  std::lock_guard<std::mutex> lock(g_opens_mutex);
-  return g_opens.count(cookie) ? reinterpret_cast<OpenFile*>(cookie) : nullptr;
-}
+OpenFile* FindOpen(AGENT_COOKIE cookie) { return g_opens.Find(cookie); }
 
 void FillAttributes(OpenFile* open) {
   const std::string extension = ExtensionOf(open->path);
@@ -81,14 +77,12 @@ int Open(AGENT_COOKIE* cookie, OBJECT_HANDLE* handle) {
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
     return static_cast<int>(platform::ERROR_ACCESS_DENIED);
-  auto* open = new OpenFile;
+  auto open = std::make_unique<OpenFile>();
   open->fd = std::move(fd);
   open->path = path;
   open->size = static_cast<uint64_t>(st.st_size);
   open->modified = Nanoseconds(st.st_mtim);
-  *cookie = reinterpret_cast<AGENT_COOKIE>(open);
-  std::lock_guard<std::mutex> lock(g_opens_mutex);
-  g_opens.insert(*cookie);
+  *cookie = g_opens.Add(std::move(open));
   return 0;
 }
 
@@ -167,18 +161,9 @@ int GetInfo(AGENT_COOKIE cookie, unsigned long id, void* info) {
 }
 
 int Close(AGENT_COOKIE cookie) {
-  {
-    std::lock_guard<std::mutex> lock(g_opens_mutex);
-    if (!g_opens.erase(cookie)) return static_cast<int>(ERROR_INVALID_HANDLE);
-  }
-  delete reinterpret_cast<OpenFile*>(cookie);
-  return 0;
+  return g_opens.Remove(cookie) ? 0 : static_cast<int>(ERROR_INVALID_HANDLE);
 }
 
-void CloseAll() {
-  std::lock_guard<std::mutex> lock(g_opens_mutex);
-  for (uintptr_t cookie : g_opens) delete reinterpret_cast<OpenFile*>(cookie);
-  g_opens.clear();
-}
+void CloseAll() { g_opens.Clear(); }
 
 }  // namespace trvfiles
