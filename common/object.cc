@@ -9,6 +9,7 @@
 
 #include "platform/error_codes.h"
 #include "platform/last_error.h"
+#include "trvcmn/agent_ops.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ bool IsLive(uintptr_t value) {
              OBJCONN_TAG_VALUE;
 }
 
-const READ_VECTORS* VectorsOf(uintptr_t connection) {
-  return reinterpret_cast<const READ_VECTORS*>(
-      reinterpret_cast<const OBJECT_CONNECTION*>(connection)->words[OBJCONN_VECTORS]);
+trvcmn::AgentReading ReadingOf(uintptr_t connection) {
+  return trvcmn::AgentReading(*reinterpret_cast<const READ_VECTORS*>(
+      reinterpret_cast<const OBJECT_CONNECTION*>(connection)->words[OBJCONN_VECTORS]));
 }
 
 AGENT_COOKIE CookieOf(uintptr_t connection) {
@@ -127,6 +128,7 @@ int ObjectStringToObject(const char* text, unsigned long* type, OBJECT_HANDLE** 
 }
 
 OBJECT_CONNECTION* rIoConnect(OBJECT_HANDLE* handle, READ_VECTORS* vectors) {
+  if (vectors == nullptr || !trvcmn::AgentReading(*vectors).usable()) return OBJCONN_FAILED;
   auto* connection = new OBJECT_CONNECTION{};
   uintptr_t* w = connection->words;
   w[OBJCONN_CLOSE] = reinterpret_cast<uintptr_t>(&rIoCloseObject);
@@ -139,7 +141,7 @@ OBJECT_CONNECTION* rIoConnect(OBJECT_HANDLE* handle, READ_VECTORS* vectors) {
   w[OBJCONN_TAG] = OBJCONN_TAG_VALUE;
   w[OBJCONN_VECTORS] = reinterpret_cast<uintptr_t>(vectors);
   AGENT_COOKIE cookie = AGENT_COOKIE_INVALID;
-  const int result = vectors->Open(&cookie, handle);
+  const int result = trvcmn::AgentReading(*vectors).Open(&cookie, handle);
   w[OBJCONN_COOKIE] = cookie;
   // An agent that failed but left a cookie still gets its Close through
   // the connection.
@@ -155,29 +157,29 @@ OBJECT_CONNECTION* rIoConnect(OBJECT_HANDLE* handle, READ_VECTORS* vectors) {
 int rIoReadObject(uintptr_t connection, unsigned char* buffer, unsigned long size,
                   unsigned long* got) {
   if (!IsLive(connection)) return RIO_NOT_CONNECTION;
-  return VectorsOf(connection)->Read(CookieOf(connection), buffer, size, got);
+  return ReadingOf(connection).Read(CookieOf(connection), buffer, size, got);
 }
 
 int rIoReadObjectAttributes(uintptr_t connection, long* out, unsigned char* buffer,
                             unsigned long size, unsigned long* needed, unsigned long* count) {
   if (!IsLive(connection)) return RIO_NOT_CONNECTION;
-  return VectorsOf(connection)->ReadAttributes(CookieOf(connection), out, buffer, size, needed,
+  return ReadingOf(connection).ReadAttributes(CookieOf(connection), out, buffer, size, needed,
                                                 count);
 }
 
 int rIoSeekObject(uintptr_t connection, unsigned short origin, long offset) {
   if (!IsLive(connection)) return RIO_NOT_CONNECTION;
-  return VectorsOf(connection)->Seek(CookieOf(connection), origin, offset);
+  return ReadingOf(connection).Seek(CookieOf(connection), origin, offset);
 }
 
 int rIoTellObject(uintptr_t connection, unsigned long* position) {
   if (!IsLive(connection)) return RIO_NOT_CONNECTION;
-  return VectorsOf(connection)->Tell(CookieOf(connection), position);
+  return ReadingOf(connection).Tell(CookieOf(connection), position);
 }
 
 int rIoGetInfoObject(uintptr_t connection, unsigned long id, void* info) {
   if (!IsLive(connection)) return RIO_NOT_CONNECTION;
-  return VectorsOf(connection)->GetInfo(CookieOf(connection), id, info);
+  return ReadingOf(connection).GetInfo(CookieOf(connection), id, info);
 }
 
 int rIoCloseObject(uintptr_t connection) {
@@ -192,7 +194,7 @@ int rIoCloseObject(uintptr_t connection) {
     live.erase(it);
   }
   auto* block = reinterpret_cast<OBJECT_CONNECTION*>(connection);
-  const int result = VectorsOf(connection)->Close(CookieOf(connection));
+  const int result = ReadingOf(connection).Close(CookieOf(connection));
   block->words[OBJCONN_TAG] = 0;
   delete block;
   return result;

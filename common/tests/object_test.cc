@@ -312,4 +312,33 @@ TEST_F(RioTest, SeveralConnectionsKeepTheirCookies) {
   EXPECT_EQ(rIoCloseObject(reinterpret_cast<uintptr_t>(b)), 0);
 }
 
+// An agent that offers only some reading operations: without Open or Close
+// nothing connects; an absent operation answers ERROR_NOT_SUPPORTED.
+TEST_F(RioTest, AbsentOperationsAreNotCalled) {
+  READ_VECTORS no_open = FakeAgent::Vectors();
+  no_open.Open = nullptr;
+  READ_VECTORS no_close = FakeAgent::Vectors();
+  no_close.Close = nullptr;
+  for (READ_VECTORS* v : {&no_open, &no_close, static_cast<READ_VECTORS*>(nullptr)})
+    EXPECT_EQ(rIoConnect(handle_.get(), v), OBJCONN_FAILED);
+  EXPECT_EQ(FakeAgent::opens, 0);
+
+  READ_VECTORS open_and_close{FakeAgent::Open, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              FakeAgent::Close};
+  OBJECT_CONNECTION* c = rIoConnect(handle_.get(), &open_and_close);
+  ASSERT_NE(c, OBJCONN_FAILED);
+  const auto conn = reinterpret_cast<uintptr_t>(c);
+  constexpr int kNotSupported = static_cast<int>(platform::ERROR_NOT_SUPPORTED);
+  unsigned char buffer[4];
+  unsigned long got = 0, needed = 0, count = 0, position = 0;
+  long out = 0;
+  EXPECT_EQ(rIoReadObject(conn, buffer, 4, &got), kNotSupported);
+  EXPECT_EQ(rIoReadObjectAttributes(conn, &out, nullptr, 0, &needed, &count), kNotSupported);
+  EXPECT_EQ(rIoSeekObject(conn, 0, 0), kNotSupported);
+  EXPECT_EQ(rIoTellObject(conn, &position), kNotSupported);
+  EXPECT_EQ(rIoGetInfoObject(conn, 1, &position), kNotSupported);
+  EXPECT_EQ(rIoCloseObject(conn), 0);
+  EXPECT_EQ(FakeAgent::closes, 1);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/error_codes.h"
+#include "trvcmn/agent_ops.h"
 
 namespace zeruzovoru {
 namespace {
@@ -29,6 +30,7 @@ struct Known {
 
 struct Listed {
   const AGENT_ENTRY* agent;
+  trvcmn::AgentOps ops;
   std::string handle;
   int64_t modified;
   std::string location;
@@ -41,38 +43,28 @@ std::string HandleBytes(const OBJECT_HANDLE& handle) {
 // Every document the agent lists under all its roots, and the parts it
 // could not list; false when the listing failed or was stopped (all its
 // documents are then left as they are).
-bool ListAgent(const AGENT_ENTRY& agent, const std::atomic<bool>* stop, std::vector<Listed>* out,
-               Unlisted* unlisted) {
-  const AGENT_VECTORS* v = agent.vectors;
-  if (v->EnumBegin == nullptr || v->EnumNext == nullptr || v->EnumEnd == nullptr) return false;
-  AGENT_COOKIE enumeration = 0;
-  if (v->EnumBegin(nullptr, &enumeration) != 0) {
-    v->EnumEnd(enumeration);
-    return false;
-  }
-  bool complete = true;
+bool ListAgent(const AGENT_ENTRY& agent, const trvcmn::AgentOps& ops, const std::atomic<bool>* stop,
+               std::vector<Listed>* out, Unlisted* unlisted) {
+  auto enumeration = ops.List(nullptr);
+  if (!enumeration.ok()) return false;
   for (;;) {
     // A large tree or a slow share takes long to list.
-    if (stop != nullptr && stop->load()) {
-      complete = false;
-      break;
-    }
+    if (stop != nullptr && stop->load()) return false;
     AGENT_DOC_ENTRY entry{};
-    int rc = v->EnumNext(enumeration, &entry);
-    if (rc == static_cast<int>(platform::ERROR_NO_MORE_ITEMS)) break;
-    if (rc == AGENT_ENUM_INCOMPLETE && entry.handle != nullptr) {
-      (*unlisted)[agent.type].push_back(HandleBytes(*entry.handle));
-      continue;
+    auto step = enumeration->Next(&entry);
+    if (!step.ok()) return false;
+    switch (step.value()) {
+      case trvcmn::AgentEnumeration::Step::kEnd:
+        return true;
+      case trvcmn::AgentEnumeration::Step::kUnlisted:
+        (*unlisted)[agent.type].push_back(HandleBytes(*entry.handle));
+        break;
+      case trvcmn::AgentEnumeration::Step::kDocument:
+        out->push_back(Listed{&agent, ops, HandleBytes(*entry.handle), entry.modified,
+                              entry.location ? entry.location : ""});
+        break;
     }
-    if (rc != 0) {
-      complete = false;
-      break;
-    }
-    out->push_back(Listed{&agent, HandleBytes(*entry.handle), entry.modified,
-                          entry.location ? entry.location : ""});
   }
-  v->EnumEnd(enumeration);
-  return complete;
 }
 
 // Nanoseconds to seconds, rounding down also before 1970.
@@ -114,28 +106,20 @@ bool InUnlistedPart(const Unlisted& unlisted, const ObjectId& id) {
 
 int AskStop(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
 
-// While it lives, the agents that take it are asked whether to stop (slot 15).
-class CancelQuestion {
- public:
-  CancelQuestion(CAgent& agents, const std::atomic<bool>* stop) : agents_(agents) {
-    if (stop == nullptr) return;
-    for (const AGENT_ENTRY& agent : agents_.entries)
-      if (auto set = Setter(agent)) set(AskStop, const_cast<std::atomic<bool>*>(stop));
+// While they live, the agents that take it are asked whether to stop (slot 15).
+std::vector<trvcmn::AgentCancelQuestion> AskAgentsToStop(const CAgent& agents,
+                                                         const std::atomic<bool>* stop) {
+  std::vector<trvcmn::AgentCancelQuestion> questions;
+  if (stop == nullptr) return questions;
+  for (const AGENT_ENTRY& agent : agents.entries) {
+    const auto ops = trvcmn::AgentOps::Of(agent);
+    if (!ops) continue;
+    // An agent without the slot finishes the document it reads.
+    auto question = ops->AskCancel(AskStop, const_cast<std::atomic<bool>*>(stop));
+    if (question.ok()) questions.push_back(std::move(question.value()));
   }
-  ~CancelQuestion() {
-    for (const AGENT_ENTRY& agent : agents_.entries)
-      if (auto set = Setter(agent)) set(nullptr, nullptr);
-  }
-  CancelQuestion(const CancelQuestion&) = delete;
-  CancelQuestion& operator=(const CancelQuestion&) = delete;
-
- private:
-  static AGENT_SET_CANCEL_FN Setter(const AGENT_ENTRY& agent) {
-    if (agent.enabled != 1 || agent.vectors == nullptr) return nullptr;
-    return reinterpret_cast<AGENT_SET_CANCEL_FN>(agent.vectors->reserved[AGENT_SLOT_SET_CANCEL]);
-  }
-  CAgent& agents_;
-};
+  return questions;
+}
 
 std::unique_ptr<OBJECT_HANDLE, void (*)(OBJECT_HANDLE*)> MakeHandle(const std::string& bytes) {
   auto* h = static_cast<OBJECT_HANDLE*>(::operator new(sizeof(OBJECT_HANDLE) + bytes.size()));
@@ -145,19 +129,11 @@ std::unique_ptr<OBJECT_HANDLE, void (*)(OBJECT_HANDLE*)> MakeHandle(const std::s
 }
 
 // Reads the document and writes it; the agent's code on failure.
-uint32_t ReadInto(const AGENT_ENTRY& agent, const OBJECT_HANDLE& handle, trvidx::IndexWriter& writer,
-                  Status* write_error) {
-  const AGENT_VECTORS* v = agent.vectors;
-  if (v->GetDocument == nullptr || v->FreeDocument == nullptr) return platform::ERROR_NOT_SUPPORTED;
-  AGENT_DOCUMENT* document = nullptr;
-  int rc = v->GetDocument(&handle, &document);
-  if (rc != 0 || document == nullptr) {
-    if (document != nullptr) v->FreeDocument(document);
-    return rc != 0 ? static_cast<uint32_t>(rc) : platform::ERROR_GEN_FAILURE;
-  }
-  trvidx::IndexDocument doc = ToIndexDocument(agent.type, HandleBytes(handle), *document);
-  v->FreeDocument(document);
-  *write_error = writer.Replace(doc);
+uint32_t ReadInto(const AGENT_ENTRY& agent, const trvcmn::AgentOps& ops, const OBJECT_HANDLE& handle,
+                  trvidx::IndexWriter& writer, Status* write_error) {
+  auto document = ops.ReadDocument(handle);
+  if (!document.ok()) return document.status().code();
+  *write_error = writer.Replace(ToIndexDocument(agent.type, HandleBytes(handle), *document.value()));
   return 0;
 }
 
@@ -204,12 +180,13 @@ Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const 
   std::set<uint32_t> complete_types;
   Unlisted unlisted;
   for (const AGENT_ENTRY& agent : agents.entries) {
-    if (agent.enabled != 1 || agent.vectors == nullptr) continue;
-    if (ListAgent(agent, options.stop, &listed, &unlisted)) complete_types.insert(agent.type);
+    const auto ops = trvcmn::AgentOps::Of(agent);
+    if (ops && ListAgent(agent, *ops, options.stop, &listed, &unlisted))
+      complete_types.insert(agent.type);
   }
   stats.listed = listed.size();
   stats.interrupted = options.stop != nullptr && options.stop->load();
-  CancelQuestion question(agents, options.stop);
+  const auto questions = AskAgentsToStop(agents, options.stop);
   auto skip = [&](uint32_t code) { ++stats.skipped[static_cast<size_t>(SkipReasonOf(code))]; };
 
   uint64_t done = 0, pending = 0;
@@ -227,7 +204,7 @@ Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const 
       else ++stats.unchanged;
     } else {
       Status write_error;
-      uint32_t rc = ReadInto(*item.agent, *MakeHandle(item.handle), writer, &write_error);
+      uint32_t rc = ReadInto(*item.agent, item.ops, *MakeHandle(item.handle), writer, &write_error);
       if (!write_error.ok()) return write_error;
       if (rc == AGENT_ERROR_CANCELLED) {
         stats.interrupted = true;

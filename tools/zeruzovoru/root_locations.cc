@@ -1,33 +1,21 @@
 // Root locations through the agents' GetRootLocation slot.
 #include "root_locations.h"
 
-#include "platform/error_codes.h"
+#include "trvcmn/agent_ops.h"
 #include "trvcmn/enum.h"
 
 namespace zeruzovoru {
-namespace {
-
-std::string RootLocation(const AGENT_VECTORS& v, const std::string& root) {
-  std::string buffer(256, '\0');
-  unsigned long needed = 0;
-  int rc = v.GetRootLocation(root.c_str(), buffer.data(), buffer.size(), &needed);
-  if (rc == static_cast<int>(platform::ERROR_INSUFFICIENT_BUFFER) && needed > buffer.size()) {
-    buffer.assign(needed, '\0');
-    rc = v.GetRootLocation(root.c_str(), buffer.data(), buffer.size(), &needed);
-  }
-  if (rc != 0) return {};
-  return std::string(buffer.c_str());
-}
-
-}  // namespace
 
 std::set<std::string> RootLocations(CAgent& agents) {
   std::set<std::string> locations;
   for (const AGENT_ENTRY& agent : agents.entries) {
-    if (agent.enabled != 1 || agent.vectors == nullptr || agent.vectors->GetRootLocation == nullptr) continue;
+    const auto ops = trvcmn::AgentOps::Of(agent);
+    if (!ops) continue;
     for (const std::string& root : EnumRoots(agent.type)) {
-      std::string location = RootLocation(*agent.vectors, root);
-      if (!location.empty()) locations.insert(std::move(location));
+      // A root the agent cannot place is not watched; its documents are
+      // still indexed by each run.
+      auto location = ops->RootLocation(root);
+      if (location.ok() && !location->empty()) locations.insert(std::move(location.value()));
     }
   }
   return locations;

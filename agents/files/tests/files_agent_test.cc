@@ -207,11 +207,7 @@ TEST_F(FilesAgentTest, ListsDocumentsAndReadsTheirProperties) {
   std::vector<std::string> got(names.begin(), names.begin() + count);
   EXPECT_EQ(got, (std::vector<std::string>{"location", "title", "extension", "subject", "author"}));
 
-  // A handle by location, and the root's location.
-  OBJECT_HANDLE* h = nullptr;
-  ASSERT_EQ(v_->HandleFromLocation((dir_ / "docs" / "b.md").c_str(), &h), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(h->data), h->length), (dir_ / "docs" / "b.md").string());
-  FreeObjectHandle(h);
+  // The root's location.
   char location[512];
   EXPECT_EQ(v_->GetRootLocation(root_key_.c_str(), location, sizeof location, &needed), 0);
   EXPECT_EQ(std::string(location), (dir_ / "docs").string());

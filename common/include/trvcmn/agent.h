@@ -15,6 +15,7 @@
 #ifndef TREVALO_TRVCMN_AGENT_H_
 #define TREVALO_TRVCMN_AGENT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -49,15 +50,45 @@ struct AGENT_VECTORS {
   READ_VECTORS read;                                 // 4-10
   AGENT_GET_DOCUMENT_FN GetDocument;                 // 11
   AGENT_FREE_DOCUMENT_FN FreeDocument;               // 12
-  AGENT_HANDLE_FROM_LOCATION_FN HandleFromLocation;  // 13
+  void* reserved13;                                  // 13, null
   AGENT_GET_ROOT_LOCATION_FN GetRootLocation;        // 14
-  void* reserved[5];                                 // 15-19, null
+  void* reserved[5];                                 // 15-19: see AGENT_SLOT_SET_CANCEL
   AGENT_GET_FIELD_NAMES_FN GetFieldNames;            // 20
   AGENT_GET_DEBUG_FN GetDebug;                       // 21
   AGENT_SET_DEBUG_FN SetDebug;                       // 22
   AGENT_DEINIT_FN DeInit;                            // 23
 };
-static_assert(sizeof(AGENT_VECTORS) == 23 * sizeof(void*), "23 pointer-sized slots");
+
+}  // extern "C"
+
+// Agent libraries fill this table by position: every slot sits where its
+// number says, one pointer each.
+namespace trvcmn::agent_layout {
+constexpr size_t Slot(int number) { return (number - 1) * sizeof(void*); }
+static_assert(offsetof(AGENT_VECTORS, EnumBegin) == Slot(1));
+static_assert(offsetof(AGENT_VECTORS, EnumNext) == Slot(2));
+static_assert(offsetof(AGENT_VECTORS, EnumEnd) == Slot(3));
+static_assert(offsetof(AGENT_VECTORS, read) == Slot(4));
+static_assert(offsetof(AGENT_VECTORS, read.Open) == Slot(4));
+static_assert(offsetof(AGENT_VECTORS, read.Read) == Slot(5));
+static_assert(offsetof(AGENT_VECTORS, read.ReadAttributes) == Slot(6));
+static_assert(offsetof(AGENT_VECTORS, read.Seek) == Slot(7));
+static_assert(offsetof(AGENT_VECTORS, read.Tell) == Slot(8));
+static_assert(offsetof(AGENT_VECTORS, read.GetInfo) == Slot(9));
+static_assert(offsetof(AGENT_VECTORS, read.Close) == Slot(10));
+static_assert(offsetof(AGENT_VECTORS, GetDocument) == Slot(11));
+static_assert(offsetof(AGENT_VECTORS, FreeDocument) == Slot(12));
+static_assert(offsetof(AGENT_VECTORS, reserved13) == Slot(13));
+static_assert(offsetof(AGENT_VECTORS, GetRootLocation) == Slot(14));
+static_assert(offsetof(AGENT_VECTORS, reserved) + AGENT_SLOT_SET_CANCEL * sizeof(void*) == Slot(15));
+static_assert(offsetof(AGENT_VECTORS, GetFieldNames) == Slot(20));
+static_assert(offsetof(AGENT_VECTORS, GetDebug) == Slot(21));
+static_assert(offsetof(AGENT_VECTORS, SetDebug) == Slot(22));
+static_assert(offsetof(AGENT_VECTORS, DeInit) == Slot(23));
+static_assert(sizeof(AGENT_VECTORS) == Slot(24), "23 pointer-sized slots");
+}  // namespace trvcmn::agent_layout
+
+extern "C" {
 
 typedef int (*AGENT_INIT_FN)(const char* key, AGENT_LOG_FN log, const char* language,
                              AGENT_VECTORS** vectors, const char** name);

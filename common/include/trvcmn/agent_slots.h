@@ -69,10 +69,7 @@ typedef int (*AGENT_ENUM_END_FN)(AGENT_COOKIE enumeration);
 typedef int (*AGENT_GET_DOCUMENT_FN)(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document);
 // Slot 12. Releases a record of GetDocument; null is allowed.
 typedef void (*AGENT_FREE_DOCUMENT_FN)(AGENT_DOCUMENT* document);
-// Slot 13. The handle of the document at location (raw bytes as the agent
-// uses them, for a file its path), for changes reported by location.
-// *handle is allocated with AllocObjectHandle; the caller frees it.
-typedef int (*AGENT_HANDLE_FROM_LOCATION_FN)(const char* location, OBJECT_HANDLE** handle);
+// Slot 13 is reserved and null.
 // Slot 14. The location of a root (a root key as EnumRoots lists it), raw
 // bytes with a zero byte, into buffer of size bytes; *needed gets the bytes
 // needed including the zero byte, and ERROR_INSUFFICIENT_BUFFER (122) comes

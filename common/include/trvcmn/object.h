@@ -112,12 +112,13 @@ TRVCMN_EXPORT int ObjectStringToObject(const char* text, unsigned long* type,
 
 // Opens handle through vectors (the address of slot 4 of the agent's
 // AGENT_VECTORS). Returns a new connection, or OBJCONN_FAILED when Open
-// failed and left the cookie invalid. The caller keeps handle valid until
-// rIoCloseObject.
+// failed and left the cookie invalid, or when the agent offers no Open or no
+// Close. The caller keeps handle valid until rIoCloseObject.
 TRVCMN_EXPORT OBJECT_CONNECTION* rIoConnect(OBJECT_HANDLE* handle, READ_VECTORS* vectors);
 
-// Each returns the agent's result unchanged, or RIO_NOT_CONNECTION without
-// calling the agent when connection is not a live connection.
+// Each returns the agent's result unchanged, ERROR_NOT_SUPPORTED for an
+// operation the agent does not offer, or RIO_NOT_CONNECTION without calling
+// the agent when connection is not a live connection.
 TRVCMN_EXPORT int rIoReadObject(uintptr_t connection, unsigned char* buffer, unsigned long size,
                                 unsigned long* got);
 TRVCMN_EXPORT int rIoReadObjectAttributes(uintptr_t connection, long* out,
