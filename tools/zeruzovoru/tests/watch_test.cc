@@ -192,7 +192,7 @@ TEST_F(WatchTest, FailedRunIsRetriedAndASignalEndsTheBackOff) {
   const size_t failures = Retries();
 
   ASSERT_TRUE(WaitFor([&] {
-    holder = trvidx::IndexWriter::Open(index_);
+    if (!holder.ok()) holder = trvidx::IndexWriter::Open(index_);
     return holder.ok();
   }));
   Write("b.txt", "Beta\nbeta");
