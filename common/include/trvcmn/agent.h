@@ -15,6 +15,7 @@
 #ifndef TREVALO_TRVCMN_AGENT_H_
 #define TREVALO_TRVCMN_AGENT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -58,6 +59,30 @@ struct AGENT_VECTORS {
   AGENT_DEINIT_FN DeInit;                            // 23
 };
 static_assert(sizeof(AGENT_VECTORS) == 23 * sizeof(void*), "23 pointer-sized slots");
+// Agents are built apart from the programs that call them: each slot keeps
+// its place. Slot n (from 1) is the n-th pointer-sized word.
+#define AGENT_SLOT_AT(member, slot) \
+  static_assert(offsetof(AGENT_VECTORS, member) == ((slot) - 1) * sizeof(void*), #member)
+AGENT_SLOT_AT(EnumBegin, 1);
+AGENT_SLOT_AT(EnumNext, 2);
+AGENT_SLOT_AT(EnumEnd, 3);
+AGENT_SLOT_AT(read.Open, 4);
+AGENT_SLOT_AT(read.Read, 5);
+AGENT_SLOT_AT(read.ReadAttributes, 6);
+AGENT_SLOT_AT(read.Seek, 7);
+AGENT_SLOT_AT(read.Tell, 8);
+AGENT_SLOT_AT(read.GetInfo, 9);
+AGENT_SLOT_AT(read.Close, 10);
+AGENT_SLOT_AT(GetDocument, 11);
+AGENT_SLOT_AT(FreeDocument, 12);
+AGENT_SLOT_AT(HandleFromLocation, 13);
+AGENT_SLOT_AT(GetRootLocation, 14);
+AGENT_SLOT_AT(reserved[AGENT_SLOT_SET_CANCEL], 15);
+AGENT_SLOT_AT(GetFieldNames, 20);
+AGENT_SLOT_AT(GetDebug, 21);
+AGENT_SLOT_AT(SetDebug, 22);
+AGENT_SLOT_AT(DeInit, 23);
+#undef AGENT_SLOT_AT
 
 typedef int (*AGENT_INIT_FN)(const char* key, AGENT_LOG_FN log, const char* language,
                              AGENT_VECTORS** vectors, const char** name);
