@@ -13,7 +13,6 @@
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
 #include "trvcmn/log.h"
-#include "trvcmn/log_stamp.h"
 #include "trvcmn/process_lookup.h"
 #include "trvcmn_app.h"
 
@@ -55,9 +54,7 @@ std::string FormatMessage(uint32_t id, const std::string& a, const std::string& 
 // the user, who has to acknowledge it.
 void Report(int line, const std::string& text) {
   if (CommonGetDebug()) {
-    WriteToLog("%s, %s, line %d,\t", trvcmn::LogTimeStampNow().c_str(), kUnit, line);
-    WriteToLog("%s", text.c_str());
-    WriteToLog("\n");
+    WriteLogEntry(kUnit, line, "%s", text.c_str());
   }
   std::string caption = platform::GetModuleFileName(nullptr);
   caption = caption.substr(caption.rfind('/') + 1);

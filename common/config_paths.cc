@@ -35,6 +35,13 @@ std::string BuildHelpFilePath(const std::string& language) {
 
 }  // namespace trvcmn
 
+std::string IndexerProgram() {
+  constexpr char kIndexer[] = "zeruzovoru";
+  std::string dir;
+  if (GetAppPath(&dir) && FileExists((dir + "/" + kIndexer).c_str())) return dir + "/" + kIndexer;
+  return kIndexer;
+}
+
 int GetAppPath(std::string* out) {
   std::string exe = platform::GetModuleFileName(nullptr);
   if (exe.empty()) return 0;

@@ -20,11 +20,10 @@
 #include "resources/trvcmn_strings.h"
 #include "trvcmn/config.h"
 #include "trvcmn/log.h"
+#include "trvcmn/log_stamp.h"
+#include "trevalo/version.h"
 #include "trvcmn_app.h"
 
-#ifndef TREVALO_BUILD_NUMBER
-#error "TREVALO_BUILD_NUMBER must be defined by the build"
-#endif
 #ifndef TREVALO_BUILD_TIME
 #error "TREVALO_BUILD_TIME must be defined by the build"
 #endif
@@ -301,6 +300,18 @@ void WriteToLog(const char* format, ...) {
   va_start(args, format);
   log->WriteV(format, args);
   va_end(args);
+}
+
+void WriteLogEntry(const char* unit, int line, const char* format, ...) {
+  trvcmn::CLogFile* log = trvcmn::LogFile();
+  if (log == nullptr) return;
+  const std::string prefix = trvcmn::LogEntryPrefix(unit, line);
+  log->Write(prefix.data(), prefix.size());
+  va_list args;
+  va_start(args, format);
+  log->WriteV(format, args);
+  va_end(args);
+  log->Write("\n", 1);
 }
 
 std::string LogFilePath() {

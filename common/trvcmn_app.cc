@@ -1,7 +1,6 @@
 // trvcmn's start-up and shutdown.
 #include "trvcmn_app.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -63,10 +62,8 @@ void TrvcmnApp::LoadLanguageLibrary() {
 }
 
 void TrvcmnApp::LogStartupEntry(int line, const char* format, const std::string& library) {
-  char prefix[128];
-  const int prefix_length = std::snprintf(prefix, sizeof prefix, "%s, %s, line %d,\t",
-                                          LogTimeStampNow().c_str(), "PTV_CMN", line);
-  log_file_->Write(prefix, static_cast<size_t>(std::min<int>(prefix_length, sizeof prefix - 1)));
+  const std::string prefix = LogEntryPrefix("PTV_CMN", line);
+  log_file_->Write(prefix.data(), prefix.size());
   const int n = std::snprintf(nullptr, 0, format, library.c_str());
   std::string message(static_cast<size_t>(n) + 1, '\0');
   std::snprintf(message.data(), message.size(), format, library.c_str());

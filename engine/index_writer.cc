@@ -14,6 +14,7 @@
 #include "platform/error_codes.h"
 #include "stored_object.h"
 #include "terms.h"
+#include "xapian_errors.h"
 
 namespace trvidx {
 namespace {
@@ -26,18 +27,7 @@ constexpr Xapian::termpos kSectionGap = 100;
 
 // The Status of the Xapian::Error being handled.
 Status FromXapian(const Xapian::Error& e, const std::string& what) {
-  uint32_t code = platform::ERROR_GEN_FAILURE;
-  try {
-    throw;
-  } catch (const Xapian::DatabaseCorruptError&) {
-    code = platform::ERROR_INTERNAL_DB_CORRUPTION;
-  } catch (const Xapian::DatabaseOpeningError&) {
-    code = platform::ERROR_OPEN_FAILED;
-  } catch (const Xapian::DatabaseLockError&) {
-    code = platform::ERROR_OPEN_FAILED;
-  } catch (...) {
-  }
-  return Status::Error(code, what + ": " + e.get_description());
+  return Status::Error(CodeOfCaughtFailure(), what + ": " + e.get_description());
 }
 
 class DocumentBuilder {

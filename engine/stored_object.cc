@@ -8,13 +8,6 @@
 namespace trvidx {
 namespace {
 
-static_assert(offsetof(PTVSEARCHRESULT, rank) == 0);
-static_assert(offsetof(PTVSEARCHRESULT, date) == 4);
-static_assert(offsetof(PTVSEARCHRESULT, type) == 8);
-static_assert(offsetof(PTVSEARCHRESULT, titleLength) == 12);
-static_assert(offsetof(PTVSEARCHRESULT, textLength) == 28);
-static_assert(offsetof(PTVSEARCHRESULT, handleLength) == 32);
-static_assert(offsetof(PTVSEARCHRESULT, data) == 36);
 constexpr size_t kRecordHead = offsetof(PTVSEARCHRESULT, data);
 
 template <typename T>

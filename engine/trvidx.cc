@@ -17,6 +17,7 @@
 #include "platform/error_codes.h"
 #include "search.h"
 #include "trvidx/index_writer.h"
+#include "xapian_errors.h"
 
 namespace trvidx {
 namespace {
@@ -69,23 +70,6 @@ void KeepIdle(Search& search) {
   t.idle_directory = search.directory();
 }
 
-// The code of whatever a call threw.
-uint32_t Failure() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return platform::ERROR_NOT_ENOUGH_MEMORY;
-  } catch (const Xapian::DatabaseCorruptError&) {
-    return platform::ERROR_INTERNAL_DB_CORRUPTION;
-  } catch (const Xapian::DatabaseOpeningError&) {
-    return platform::ERROR_OPEN_FAILED;
-  } catch (const Xapian::DatabaseError&) {
-    return platform::ERROR_OPEN_FAILED;
-  } catch (...) {
-    return platform::ERROR_GEN_FAILURE;
-  }
-}
-
 void LogStart(const char* query, const char* ranking, uint32_t result, unsigned long hits) {
   if (g_debug.load() == 0) return;
   std::fprintf(stderr, "trvidx: search query=\"%s\" ranking=\"%s\" result=%u hits=%lu\n",
@@ -128,7 +112,7 @@ uint32_t IdxStartSearch(void** search, const char* query, const char* ranking, u
       }
     }
   } catch (...) {
-    result = trvidx::Failure();
+    result = trvidx::CodeOfCaughtFailure();
   }
   trvidx::LogStart(query, ranking, result, result == 0 ? *hits : 0);
   return result;
@@ -142,7 +126,7 @@ uint32_t IdxSearchEnumHitWords(void* search, IDXHITWORDSSTRUCT* words, int capac
     std::lock_guard lock(s->mutex());
     return s->HitWords(words, capacity, count);
   } catch (...) {
-    return trvidx::Failure();
+    return trvidx::CodeOfCaughtFailure();
   }
 }
 
@@ -155,7 +139,7 @@ uint32_t IdxGetAtSearchResult(unsigned long index, void* search, PTVSEARCHRESULT
     std::lock_guard lock(s->mutex());
     return s->Record(index, buffer, size, needed);
   } catch (...) {
-    return trvidx::Failure();
+    return trvidx::CodeOfCaughtFailure();
   }
 }
 
@@ -168,7 +152,7 @@ uint32_t IdxGetSearchResult(void* search, PTVSEARCHRESULT* buffer, unsigned long
     std::lock_guard lock(s->mutex());
     return s->PendingRecord(buffer, size, needed);
   } catch (...) {
-    return trvidx::Failure();
+    return trvidx::CodeOfCaughtFailure();
   }
 }
 
@@ -186,7 +170,7 @@ uint32_t IdxEndSearch(void* search) {
     std::lock_guard lock(s->mutex());
     trvidx::KeepIdle(*s);
   } catch (...) {
-    return trvidx::Failure();
+    return trvidx::CodeOfCaughtFailure();
   }
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <future>
 #include <string>
 
-#include "client_codes.h"
 #include "client_log.h"
 #include "client_state.h"
 #include "platform/message_queue.h"
@@ -17,6 +16,7 @@
 #include "platform/window.h"
 #include "client_strings.h"
 #include "trvcmn/config.h"
+#include "trvidx/search_codes.h"
 #include "trvjclient/trvjclient.h"
 
 namespace jclient {
@@ -171,7 +171,7 @@ void jclientDeInit(void) {
 char* submitQuery(const char* request, int page_size) {
   ClientState& s = State();
   std::lock_guard search(s.search_lock);
-  if (!s.initialized) return jclient::ErrorReply(jclient::kGenericFailure);
+  if (!s.initialized) return jclient::ErrorReply(TRV_E_GENERIC);
   jclient::CQuery query;
   try {
     if (query.Translate(request, page_size, s.context) == 0) query.Run(s.context);
@@ -179,7 +179,7 @@ char* submitQuery(const char* request, int page_size) {
   } catch (...) {
     // The engine must not keep a search that no one will end.
     query.EndEngineSearch();
-    return jclient::ErrorReply(jclient::kGenericFailure);
+    return jclient::ErrorReply(TRV_E_GENERIC);
   }
 }
 
@@ -188,7 +188,7 @@ char* startSearch(const char* request, int page_size) {
   s.search_lock.lock();
   if (!s.initialized) {
     s.search_lock.unlock();
-    return jclient::ErrorReply(jclient::kGenericFailure);
+    return jclient::ErrorReply(TRV_E_GENERIC);
   }
   // An open search here is this thread's (others wait on the lock): end it
   // and let its hold stand for the new one.
@@ -204,7 +204,7 @@ char* startSearch(const char* request, int page_size) {
     reply = s.open_search->reply();
   } catch (...) {
     reply.clear();
-    jclient::AppendError(jclient::kGenericFailure, &reply);
+    jclient::AppendError(TRV_E_GENERIC, &reply);
   }
   if (jclient::IsErrorReply(reply)) {
     if (s.open_search) s.open_search->EndEngineSearch();
@@ -223,13 +223,13 @@ char* startSearch(const char* request, int page_size) {
 char* getNextResult(int count) {
   ClientState& s = State();
   std::lock_guard search(s.search_lock);
-  if (!s.initialized) return jclient::ErrorReply(jclient::kGenericFailure);
+  if (!s.initialized) return jclient::ErrorReply(TRV_E_GENERIC);
   if (!s.open_search) return jclient::CopyReply({});
   try {
     s.open_search->Fetch(count, s.context);
     return jclient::CopyReply(s.open_search->reply());
   } catch (...) {
-    return jclient::ErrorReply(jclient::kGenericFailure);
+    return jclient::ErrorReply(TRV_E_GENERIC);
   }
 }
 
@@ -247,7 +247,7 @@ void endSearch(void) {
 char* getAgentNames(void) {
   ClientState& s = State();
   std::lock_guard life(s.life);
-  if (!s.initialized) return jclient::ErrorReply(jclient::kGenericFailure);
+  if (!s.initialized) return jclient::ErrorReply(TRV_E_GENERIC);
   try {
     std::string reply;
     unsigned long total = s.agents->GetCountTotal();
@@ -260,13 +260,13 @@ char* getAgentNames(void) {
     }
     return jclient::CopyReply(reply);
   } catch (...) {
-    return jclient::ErrorReply(jclient::kGenericFailure);
+    return jclient::ErrorReply(TRV_E_GENERIC);
   }
 }
 
 void jclientFree(void* reply) { std::free(reply); }
 
-char* runApp(int, const char*) { return jclient::ErrorReply(jclient::kInvalidArgument); }
+char* runApp(int, const char*) { return jclient::ErrorReply(IDX_E_INVALID_ARGUMENT); }
 
 void showIndexer(void) {
   ClientState& s = State();
@@ -281,14 +281,9 @@ void showIndexer(void) {
     platform::SetForegroundWindow(window);
     return;
   }
-  // Next to the front end first (an installation keeps its programs
-  // together), then along PATH; a failure to start is not reported.
-  std::string program = "zeruzovoru";
-  std::string app_dir;
-  if (GetAppPath(&app_dir) && FileExists((app_dir + "/zeruzovoru").c_str()))
-    program = app_dir + "/zeruzovoru";
+  // A failure to start is not reported.
   platform::SpawnOptions options;
-  options.argv = {program};
+  options.argv = {IndexerProgram()};
   options.in = platform::Stdio::kNull;
   options.detach = true;
   (void)platform::Spawn(options);

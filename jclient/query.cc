@@ -7,8 +7,8 @@
 #include <cstring>
 #include <exception>
 
-#include "client_codes.h"
 #include "client_log.h"
+#include "platform/error_codes.h"
 #include "dates.h"
 #include "record.h"
 #include "trvcmn/object.h"
@@ -46,35 +46,35 @@ constexpr int kLastListedHit = 199;
 
 uint32_t MapStartResult(uint32_t result, bool for_run) {
   switch (result) {
-    case kSysNoMemory: return kOutOfMemory;
-    case kSysOpenFailed: return kIndexUnavailable;
-    case kSysNoData: return kNothingFound;
+    case platform::ERROR_NOT_ENOUGH_MEMORY: return TRV_E_OUT_OF_MEMORY;
+    case platform::ERROR_OPEN_FAILED: return TRV_E_INDEX_UNAVAILABLE;
+    case platform::ERROR_NO_DATA: return TRV_E_NOTHING_FOUND;
     // A one-shot query passes the engine's number on as it is.
-    case kSysCorrupt: return for_run ? kSysCorrupt : kIndexCorrupt;
-    case kInvalidArgument:
-    case kEngineCode1:
-    case kEngineCode2:
-    case kEngineCode4:
-    case kEngineCode5: return result;
-    default: return kGenericFailure;
+    case platform::ERROR_INTERNAL_DB_CORRUPTION: return for_run ? result : TRV_E_INDEX_CORRUPT;
+    case IDX_E_INVALID_ARGUMENT:
+    case IDX_E_UNBALANCED:
+    case IDX_E_MISSING_OPERAND:
+    case IDX_E_BAD_DATE_RANGE:
+    case IDX_E_BAD_TERM: return result;
+    default: return TRV_E_GENERIC;
   }
 }
 
 uint32_t MapEndResult(uint32_t result) {
   switch (result) {
-    case kSysInvalidHandle: return kInvalidArgument;
-    case kInvalidArgument:
-    case kEngineEndCode: return result;
-    default: return kGenericFailure;
+    case platform::ERROR_INVALID_HANDLE: return IDX_E_INVALID_ARGUMENT;
+    case IDX_E_INVALID_ARGUMENT:
+    case IDX_E_END_FAILED: return result;
+    default: return TRV_E_GENERIC;
   }
 }
 
 uint32_t MapFetchResult(uint32_t result) {
   switch (result) {
-    case kSysNoMemory: return kOutOfMemory;
-    case kSysCorrupt: return kIndexCorrupt;
-    case kInvalidArgument: return result;
-    default: return kGenericFailure;  // 122 from the second call included
+    case platform::ERROR_NOT_ENOUGH_MEMORY: return TRV_E_OUT_OF_MEMORY;
+    case platform::ERROR_INTERNAL_DB_CORRUPTION: return TRV_E_INDEX_CORRUPT;
+    case IDX_E_INVALID_ARGUMENT: return result;
+    default: return TRV_E_GENERIC;  // 122 from the second call included
   }
 }
 
@@ -111,8 +111,8 @@ uint32_t CQuery::Translate(const char* request, int page_size, const QueryContex
   // IDX_MAX_TEXT_LENGTH bytes.
   static_assert(3 * TRVJCLIENT_MAX_REQUEST + 256 < IDX_MAX_TEXT_LENGTH);
   if (request != nullptr && strnlen(request, TRVJCLIENT_MAX_REQUEST + 1) > TRVJCLIENT_MAX_REQUEST) {
-    Fail(kInvalidArgument);
-    return kInvalidArgument;
+    Fail(IDX_E_INVALID_ARGUMENT);
+    return IDX_E_INVALID_ARGUMENT;
   }
   std::string_view text = TrimRequest(request ? request : "");
   std::string what = RequestValue(text, kKeyWhat);
@@ -121,7 +121,7 @@ uint32_t CQuery::Translate(const char* request, int page_size, const QueryContex
     uint32_t code = static_cast<uint32_t>(
         ::SplitSimpleQuery(RequestValue(text, kKeyQuery).c_str(), classes, &query_, &ranking_));
     if (code != 0) {
-      if (code != kFieldWithoutColon && code != kFieldQuoting) code = kGenericFailure;
+      if (code != TRV_E_FIELD_WITHOUT_COLON && code != TRV_E_FIELD_QUOTING) code = TRV_E_GENERIC;
       Fail(code);
       return code;
     }
@@ -145,12 +145,12 @@ uint32_t CQuery::Translate(const char* request, int page_size, const QueryContex
   from_date_ = RequestValue(text, kKeyFromDate);
   to_date_ = RequestValue(text, kKeyToDate);
   if (!NormaliseDate(&from_date_)) {
-    Fail(kBadFromDate);
-    return kBadFromDate;
+    Fail(TRV_E_BAD_FROM_DATE);
+    return TRV_E_BAD_FROM_DATE;
   }
   if (!NormaliseDate(&to_date_)) {
-    Fail(kBadToDate);
-    return kBadToDate;
+    Fail(TRV_E_BAD_TO_DATE);
+    return TRV_E_BAD_TO_DATE;
   }
   if (!from_date_.empty() || !to_date_.empty()) {
     if (!query_.empty()) query_ += " & ";
@@ -178,7 +178,7 @@ bool CQuery::StartEngineSearch(bool for_run) {
   if (total_ == 0) {
     // The engine keeps no search without hits: there is nothing to end.
     search_ = nullptr;
-    Fail(kNothingFound);
+    Fail(TRV_E_NOTHING_FOUND);
     return false;
   }
   last_ = start_ + page_size_ > total_ ? total_ - 1 : start_ + page_size_ - 1;
@@ -198,13 +198,14 @@ void CQuery::AppendHitWords() {
   int count = 0;
   std::vector<IDXHITWORDSSTRUCT> words(kFirstHitWordCapacity);
   uint32_t result = IdxSearchEnumHitWords(search_, words.data(), kFirstHitWordCapacity, &count);
-  if (result == kSysInsufficientBuffer) {
+  if (result == platform::ERROR_INSUFFICIENT_BUFFER) {
     words = std::vector<IDXHITWORDSSTRUCT>(count > 0 ? count : 0);
     int capacity = static_cast<int>(words.size());
     result = IdxSearchEnumHitWords(search_, words.data(), capacity, &count);
   }
   if (result != 0) {
-    AppendError(result == kSysInvalidHandle ? kInvalidArgument : kGenericFailure, &reply_);
+    AppendError(result == platform::ERROR_INVALID_HANDLE ? IDX_E_INVALID_ARGUMENT : TRV_E_GENERIC,
+                &reply_);
     return;
   }
   int filled = count < 0 ? 0 : std::min<int>(count, static_cast<int>(words.size()));
@@ -259,17 +260,17 @@ bool CQuery::FetchOne(int index, std::vector<unsigned char>* buffer,
   uint32_t result =
       IdxGetAtSearchResult(static_cast<unsigned long>(index), search_, record, buffer->size(),
                            &needed);
-  if (result == kSysInsufficientBuffer) {
+  if (result == platform::ERROR_INSUFFICIENT_BUFFER) {
     try {
       buffer->assign(needed, 0);
     } catch (const std::exception&) {  // bad_alloc or length_error
-      AppendError(kOutOfMemory, &reply_);
+      AppendError(TRV_E_OUT_OF_MEMORY, &reply_);
       return false;
     }
     record = reinterpret_cast<PTVSEARCHRESULT*>(buffer->data());
     result = IdxGetSearchResult(search_, record, buffer->size(), &needed);
   }
-  if (result == kSysNoMoreItems) return false;
+  if (result == platform::ERROR_NO_MORE_ITEMS) return false;
   if (result != 0) {
     AppendError(MapFetchResult(result), &reply_);
     return false;
@@ -281,7 +282,7 @@ bool CQuery::AppendRecord(const std::vector<unsigned char>& buffer, const QueryC
   ResultView view;
   if (!DecodeResult(buffer.data(), buffer.size(), &view)) {
     // A record whose lengths do not fit its buffer cannot be shown.
-    AppendError(kGenericFailure, &reply_);
+    AppendError(TRV_E_GENERIC, &reply_);
     return false;
   }
   std::string location = RewriteLocation(view.location, context.app_dir);

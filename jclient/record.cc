@@ -12,6 +12,13 @@ uint32_t ReadU32(const unsigned char* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
+// The length fields of the five texts stand back to back from titleLength.
+static_assert(offsetof(PTVSEARCHRESULT, textLength) - offsetof(PTVSEARCHRESULT, titleLength) ==
+              4 * sizeof(uint32_t));
+uint32_t TextLength(const unsigned char* record, int i) {
+  return ReadU32(record + offsetof(PTVSEARCHRESULT, titleLength) + sizeof(uint32_t) * i);
+}
+
 // A text of the record: `length` counts the NUL, 0 means absent.
 bool TakeText(const unsigned char* record, size_t size, size_t* at, uint32_t length,
               std::string_view* out) {
@@ -44,28 +51,28 @@ void AppendLine(std::string_view key, std::string_view value, std::string* reply
 bool DecodeResult(const unsigned char* record, size_t size, ResultView* out) {
   if (size < kRecordHeaderSize) return false;
   *out = ResultView{};
-  out->rank = static_cast<int32_t>(ReadU32(record));
-  out->date = static_cast<int32_t>(ReadU32(record + 4));
-  out->type = ReadU32(record + 8);
-  out->handle = record + 32;
-  uint32_t handle_length = ReadU32(record + 32);
+  out->rank = static_cast<int32_t>(ReadU32(record + offsetof(PTVSEARCHRESULT, rank)));
+  out->date = static_cast<int32_t>(ReadU32(record + offsetof(PTVSEARCHRESULT, date)));
+  out->type = ReadU32(record + offsetof(PTVSEARCHRESULT, type));
+  out->handle = record + offsetof(PTVSEARCHRESULT, handleLength);
+  uint32_t handle_length = ReadU32(out->handle);
   if (handle_length > size - kRecordHeaderSize) return false;
   size_t at = kRecordHeaderSize + handle_length;
   std::string_view* texts[] = {&out->title, &out->subject, &out->author, &out->location,
                                &out->text};
   for (int i = 0; i < 5; ++i) {
-    if (!TakeText(record, size, &at, ReadU32(record + 12 + 4 * i), texts[i])) return false;
+    if (!TakeText(record, size, &at, TextLength(record, i), texts[i])) return false;
   }
   // An absent, empty or single-blank title is replaced by the first text
   // stored behind it: absent texts take no room, so that is the first
   // present one of subject, author, location and text.
-  uint32_t title_length = ReadU32(record + 12);
+  uint32_t title_length = TextLength(record, 0);
   if (title_length == 0 || (title_length == 1 && out->title.empty()) ||
       (title_length == 2 && out->title == " ")) {
     out->title_fell_back = true;
     out->title = {};
     for (int i = 1; i < 5; ++i) {
-      if (ReadU32(record + 12 + 4 * i) != 0) {
+      if (TextLength(record, i) != 0) {
         out->title = *texts[i];
         break;
       }

@@ -1,14 +1,8 @@
 // One result record: the engine's variable-length record decoded, and the
 // nine key=value lines of the reply written from it.
 //
-// The engine's record (all integers little-endian, as laid out in memory):
-//   +0  int32  rank
-//   +4  int32  date, seconds since 1970-01-01 00:00 UTC
-//   +8  uint32 agent type
-//   +12 uint32 lengths of title, subject, author, location, text (+12..+28),
-//              each counting its NUL; 0 when the text is absent
-//   +32 object handle: uint32 length L, then L bytes
-//   +36+L the present texts, NUL-terminated, back to back in that order
+// The engine's record is PTVSEARCHRESULT (trvidx/trvidx.h), its integers
+// little-endian; the object handle is read whole, its length field first.
 #ifndef TREVALO_JCLIENT_RECORD_H_
 #define TREVALO_JCLIENT_RECORD_H_
 
@@ -17,16 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "trvidx/trvidx.h"
+
 namespace jclient {
 
-inline constexpr size_t kRecordHeaderSize = 36;
+inline constexpr size_t kRecordHeaderSize = offsetof(PTVSEARCHRESULT, data);
 
 // A decoded record; the views point into the caller's buffer.
 struct ResultView {
   int32_t rank = 0;
   int32_t date = 0;
   uint32_t type = 0;
-  const unsigned char* handle = nullptr;  // the object handle at +32
+  const unsigned char* handle = nullptr;  // at handleLength
   std::string_view title, subject, author, location, text;
   bool title_fell_back = false;
 };

@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "schema_run.h"
+#include "trevalo/version.h"
 
 namespace {
 
 void Usage(std::FILE* out) {
   std::fputs(
-      "usage: schemaext\n"
+      "usage: schemaext [--help | --version]\n"
       "Adds the UNIX account attributes and the posixAccount and posixGroup classes to the\n"
       "schema of the directory that LDAPURI (or ldap.conf) names, then attaches the classes\n"
       "to user and group. Run it once, as a schema administrator.\n"
@@ -25,6 +26,10 @@ void Usage(std::FILE* out) {
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     Usage(stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    PrintVersion("schemaext");
     return 0;
   }
   if (argc > 1) {

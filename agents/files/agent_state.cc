@@ -16,13 +16,12 @@ AgentState g_agent;
 void Log(int line, const char* format, ...) {
   AGENT_LOG_FN log = g_agent.log;
   if (!log) return;
-  const std::string stamp = trvcmn::LogTimeStampNow();
   char message[2048];
   va_list args;
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  log("%s, %s, line %d,\t", stamp.c_str(), kUnit, line);
+  log("%s", trvcmn::LogEntryPrefix(kUnit, line).c_str());
   log("%s", message);
   log("\n");
 }

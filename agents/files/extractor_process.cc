@@ -61,7 +61,7 @@ platform::Result<ExtractorOutput> RunExtractorProgram(const std::vector<std::str
     if (n < 0 && errno != EINTR) {
       const int e = errno;
       End(process);
-      return platform::Status::Error(platform::ErrorFromErrno(e), argv[0] + ": " + std::strerror(e));
+      return platform::ErrnoStatus(e, argv[0]);
     }
     if (n <= 0) continue;
     const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - result.output.size()));

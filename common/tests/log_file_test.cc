@@ -29,6 +29,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "test_sandbox.h"
+#include "trevalo/version.h"
 #include "trvcmn/config.h"
 #include "trvcmn/log_stamp.h"
 
@@ -100,6 +101,10 @@ int ChildAction(const std::string& action) {
     WriteToLog("%s, %s, line %d,\t", "26-Jun-1998 12:46.23", "UNIT", 42);
     WriteToLog("hello %d", 5);
     WriteToLog("\n");
+    return 0;
+  }
+  if (action == "logentry") {
+    WriteLogEntry("UNIT", 42, "hello %d", 5);
     return 0;
   }
   if (action == "empty") {
@@ -209,6 +214,16 @@ TEST_F(LogFileTest, HeaderEntryAndFooter) {
       "-{21}\r\n");
   EXPECT_TRUE(std::regex_match(log, expected)) << log;
   EXPECT_EQ(fs::status(log_path_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The helper writes the same entry as the three calls, stamped now.
+TEST_F(LogFileTest, WriteLogEntryWritesPrefixMessageAndLineEnd) {
+  platform::RunResult r = child_process::Run("logentry");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string log = ReadFile(log_path_);
+  const std::regex entry(
+      "\r\n\\d\\d-[A-Z][a-z]{2}-\\d{4} \\d\\d:\\d\\d\\.\\d\\d, UNIT, line 42,\thello 5\n\r\n");
+  EXPECT_TRUE(std::regex_search(log, entry)) << log;
 }
 
 TEST_F(LogFileTest, EmptyFormatStillWritesTheHeader) {

@@ -2,6 +2,7 @@
 #include "platform/last_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/error_codes.h"
 
@@ -40,6 +41,10 @@ uint32_t ErrorFromErrno(int errno_value) {
     case ESRCH: return ERROR_INVALID_PARAMETER;       // no such process
     default: return ERROR_GEN_FAILURE;
   }
+}
+
+Status ErrnoStatus(int errno_value, const std::string& what) {
+  return Status::Error(ErrorFromErrno(errno_value), what + ": " + std::strerror(errno_value));
 }
 
 }  // namespace platform

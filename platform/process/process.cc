@@ -41,10 +41,6 @@ namespace {
 
 int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
-Status ErrnoStatus(int err, const std::string& what) {
-  return Status::Error(ErrorFromErrno(err), what + ": " + std::strerror(err));
-}
-
 // The real user id of a process, from /proc/<pid>/status.
 std::optional<uid_t> ProcessUid(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");

@@ -47,7 +47,7 @@ Status SetUpStream(SpawnSetup& s, int target, Stdio mode, UniqueFd& ours, Unique
   }
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    return Status::Error(ErrorFromErrno(errno), std::string("pipe: ") + std::strerror(errno));
+    return ErrnoStatus(errno, "pipe");
   }
   bool child_reads = target == STDIN_FILENO;
   theirs.reset(fds[child_reads ? 0 : 1]);
@@ -92,7 +92,7 @@ Result<Child> Spawn(const SpawnOptions& options) {
   pid_t pid;
   int err = posix_spawn(&pid, program->c_str(), &s.actions, &s.attr, argv.data(), environ);
   if (err != 0) {
-    return Status::Error(ErrorFromErrno(err), *program + ": cannot start: " + std::strerror(err));
+    return ErrnoStatus(err, *program + ": cannot start");
   }
   // Our own child: its id cannot be reused before we reap it.
   UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
@@ -100,7 +100,7 @@ Result<Child> Spawn(const SpawnOptions& options) {
     err = errno;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return Status::Error(ErrorFromErrno(err), *program + ": no handle: " + std::strerror(err));
+    return ErrnoStatus(err, *program + ": no handle");
   }
   child.process = ProcessAccess::Make(std::move(pidfd), pid, true);
   return child;

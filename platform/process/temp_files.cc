@@ -19,10 +19,6 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
-Status ErrnoStatus(int err, const std::string& what) {
-  return Status::Error(ErrorFromErrno(err), what + ": " + std::strerror(err));
-}
-
 }  // namespace
 
 std::string GetTempPath() {

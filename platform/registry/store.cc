@@ -131,7 +131,7 @@ Status MakeDirectories(const std::string& dir) {
     if (pos != dir.size() && dir[pos] != '/') continue;
     std::string part = dir.substr(0, pos);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      return Status::Error(ErrorFromErrno(errno), "cannot create " + part);
+      return ErrnoStatus(errno, "cannot create " + part);
     }
   }
   return Status();
@@ -248,7 +248,7 @@ const uint8_t* Statement::Blob(int column) const {
 
 Result<std::shared_ptr<Store>> Store::Open(const std::string& path, bool create) {
   if (!create && access(path.c_str(), F_OK) != 0) {
-    return Status::Error(ErrorFromErrno(errno), "no store at " + path);
+    return ErrnoStatus(errno, "no store at " + path);
   }
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);

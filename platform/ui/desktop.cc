@@ -49,10 +49,6 @@ struct Wire {
 };
 static_assert(sizeof(Wire) == 40);
 
-Status ErrnoStatus(int err, const std::string& what) {
-  return Status::Error(ErrorFromErrno(err), what + ": " + std::strerror(err));
-}
-
 bool SocketAddress(const std::string& path, sockaddr_un* addr) {
   if (path.size() >= sizeof addr->sun_path) return false;
   std::memset(addr, 0, sizeof *addr);

@@ -18,12 +18,13 @@
 #include "terminal_text.h"
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
+#include "trvidx/search_codes.h"
 #include "trvjclient/trvjclient.h"
 
 namespace trevalo {
 namespace {
 
-constexpr int32_t kNothingFound = -536608232;
+constexpr int32_t kNothingFound = TrvSearchCodeAsInt(TRV_E_NOTHING_FOUND);
 
 // A reply of the client library, released when it goes.
 using Reply = std::unique_ptr<char, decltype(&jclientFree)>;
@@ -115,13 +116,6 @@ std::set<std::string> IndexedFolders() {
     if (GetRegValue(root.c_str(), "Path", path)) paths.insert(path);
   }
   return paths;
-}
-
-// The indexer next to this program, else along PATH.
-std::string IndexerProgram() {
-  std::string dir;
-  if (GetAppPath(&dir) && FileExists((dir + "/zeruzovoru").c_str())) return dir + "/zeruzovoru";
-  return "zeruzovoru";
 }
 
 }  // namespace

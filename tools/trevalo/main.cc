@@ -7,6 +7,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "trevalo/version.h"
 
 int main(int argc, char** argv) try {
   // Only to learn the encoding of the arguments.
@@ -19,7 +20,7 @@ int main(int argc, char** argv) try {
   }
   switch (invocation.command) {
     case trevalo::Command::kHelp: std::fputs(trevalo::UsageText(), stdout); return 0;
-    case trevalo::Command::kVersion: std::puts("trevalo 1.0"); return 0;
+    case trevalo::Command::kVersion: PrintVersion("trevalo"); return 0;
     case trevalo::Command::kAdd: return trevalo::RunAdd(invocation.folders, stdout, stderr);
     case trevalo::Command::kIndex: return trevalo::RunIndex(invocation.passed, stderr);
     case trevalo::Command::kSearch:

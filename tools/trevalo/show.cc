@@ -6,36 +6,19 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/error_codes.h"
 #include "terminal_text.h"
+#include "trvidx/search_codes.h"
 
 namespace trevalo {
 namespace {
 
-struct CodeText {
-  int32_t code;
-  const char* text;
-};
-
-// clang-format off
-constexpr CodeText kCodeTexts[] = {
-    {-536608256, "invalid argument"},
-    {-536608255, "the query is not well formed: brackets or quotes do not pair up, or brackets nest too deep"},
-    {-536608254, "the query is not well formed: an operator lacks an operand"},
-    {-536608253, "the search could not be ended"},
-    {-536608252, "the date range is not valid"},
-    {-536608251, "the query holds a term that cannot be searched"},
-    {-536608249, "a field name must be followed by \":\""},
-    {-536608248, "the quotes around a field's value do not match"},
-    {-536608237, "the search failed"},
-    {-536608236, "--from: not a date in your locale's form"},
-    {-536608235, "--to: not a date in your locale's form"},
-    {-536608233, "out of memory"},
-    {-536608232, "nothing found"},
-    {-536608231, "the index cannot be opened (run \"trevalo index\" first)"},
-    {-536608230, "the index is damaged: run \"trevalo index\" again"},
-    {1358, "the index is damaged: run \"trevalo index\" again"},
-};
-// clang-format on
+// What a trevalo user can do about a code, to follow its text.
+const char* Hint(uint32_t code) {
+  if (code == TRV_E_INDEX_UNAVAILABLE) return " (run \"trevalo index\" first)";
+  if (code == TRV_E_INDEX_CORRUPT) return ": run \"trevalo index\" again";
+  return "";
+}
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -61,10 +44,12 @@ std::string Utf8(std::string_view cp1252) { return Printable(platform::Cp1252ToU
 }  // namespace
 
 std::string ErrorText(int32_t code) {
-  for (const CodeText& c : kCodeTexts) {
-    if (c.code == code) return c.text;
-  }
-  return "failed with code " + std::to_string(code);
+  // A one-shot query passes the engine's own number for a damaged index on.
+  uint32_t value = static_cast<uint32_t>(code);
+  if (value == platform::ERROR_INTERNAL_DB_CORRUPTION) value = TRV_E_INDEX_CORRUPT;
+  const TRV_SEARCH_CODE* known = FindTrvSearchCode(value);
+  if (known == nullptr) return "failed with code " + std::to_string(code);
+  return std::string(known->text) + Hint(value);
 }
 
 int32_t TrailingError(std::string_view reply) {

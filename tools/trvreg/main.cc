@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "reg_text.h"
+#include "trevalo/version.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ int Run(int argc, char** argv) {
       case kDword: values.push_back({"--dword", platform::REG_DWORD, optarg}); break;
       case kBinary: values.push_back({"--binary", platform::REG_BINARY, optarg}); break;
       case kHelp: Usage(std::cout); return 0;
-      case kVersion: std::cout << kProgram << " " << TREVALO_VERSION << '\n'; return 0;
+      case kVersion: PrintVersion(kProgram); return 0;
       default:
         return UsageError(std::string("bad option: ") + argv[optind - 1]);
     }

@@ -25,6 +25,7 @@
 #include "trvcmn/log.h"
 #include "trvidx/index_writer.h"
 #include "root_locations.h"
+#include "trevalo/version.h"
 #include "watch_loop.h"
 #include "watcher.h"
 
@@ -234,7 +235,7 @@ int Main(int argc, char** argv) {
         break;
       }
       case 'h': Usage(stdout); return 0;
-      case 'V': std::printf("%s 1.0\n", kProgram); return 0;
+      case 'V': PrintVersion(kProgram); return 0;
       default: Usage(stderr); return 2;
     }
   }

@@ -89,6 +89,11 @@ TRVCMN_EXPORT int DirectoryExists(const char* path);
 // 1 when path names a file (not a directory) that can be opened for reading.
 TRVCMN_EXPORT int FileExists(const char* path);
 
+// The indexer program to start: "zeruzovoru" in the host program's
+// directory when FileExists says it is there (an installation keeps its
+// programs together), else the bare name, to be searched along PATH.
+TRVCMN_EXPORT std::string IndexerProgram();
+
 // The process-wide debug switch: 0 when trvcmn is loaded. While it is on,
 // the agent table logs its failures as well as showing them.
 TRVCMN_EXPORT void CommonSetDebug(int on);

@@ -8,11 +8,9 @@
 // is whole. The file gets a header before the process's first text and a
 // footer when trvcmn is unloaded.
 //
-// A log entry is written by three calls:
-//   WriteToLog("%s, %s, line %d,\t", stamp, unit, line);  // trvcmn/log_stamp.h
-//   WriteToLog(message_format, ...);
-//   WriteToLog("\n");
-// Callers decide whether to log; WriteToLog itself looks at no switch.
+// A log entry is three appends: the prefix (trvcmn/log_stamp.h), the
+// message, "\n"; WriteLogEntry writes them. Callers decide whether to log;
+// neither function looks at a switch.
 #ifndef TREVALO_TRVCMN_LOG_H_
 #define TREVALO_TRVCMN_LOG_H_
 
@@ -23,6 +21,11 @@
 // Formats by printf rules and appends the text exactly as formatted (no line
 // end is added), however long it is. May be called from any thread.
 TRVCMN_EXPORT void WriteToLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes one log entry of the code unit `unit` from call site `line`, its
+// message formatted by printf rules.
+TRVCMN_EXPORT void WriteLogEntry(const char* unit, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Where this process's log is written (the file appears with the first
 // text); empty while trvcmn is not started. A program that watches folders

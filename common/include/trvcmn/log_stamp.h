@@ -1,12 +1,15 @@
-// The time stamp that starts every log entry: "%d-%b-%Y %H:%M.%S" with the
-// English month names whatever locale the host program has set
-// («26-Jun-1998 12:46.23»).
+// The prefix that starts every log entry, "<stamp>, <unit>, line <n>,\t",
+// and its time stamp: "%d-%b-%Y %H:%M.%S" with the English month names
+// whatever locale the host program has set («26-Jun-1998 12:46.23»).
+// Header-only, so that agents, which log through the function they are
+// handed, write the same prefix.
 #ifndef TREVALO_TRVCMN_LOG_STAMP_H_
 #define TREVALO_TRVCMN_LOG_STAMP_H_
 
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace trvcmn {
 
@@ -27,6 +30,18 @@ inline std::string LogTimeStampNow() {
   std::tm local{};
   localtime_r(&now, &local);
   return LogTimeStamp(local);
+}
+
+// The prefix of an entry written now by the code unit `unit` at call site
+// `line`.
+inline std::string LogEntryPrefix(std::string_view unit, int line) {
+  char place[32];
+  std::snprintf(place, sizeof place, ", line %d,\t", line);
+  std::string prefix = LogTimeStampNow();
+  prefix += ", ";
+  prefix += unit;
+  prefix += place;
+  return prefix;
 }
 
 }  // namespace trvcmn

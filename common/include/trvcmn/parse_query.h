@@ -22,19 +22,17 @@
 #include <vector>
 
 #include "trvcmn/export.h"
+#include "trvidx/search_codes.h"
 
 class CAgent;
 
-// Result codes of the parser. The client bridge reports the same conditions
-// with the same numbers, so they must never change.
-// A known field name is followed by something other than ":" (the name held
-// a character other than letters and digits).
-inline constexpr int kParseFieldWithoutColon = static_cast<int>(0xE0040207u);
-// A known field's value is quoted differently from what the look-ahead read.
-inline constexpr int kParseFieldQuoting = static_cast<int>(0xE0040208u);
+// Result codes of the parser, shared with the client bridge, which reports
+// the same conditions (trvidx/search_codes.h).
+inline constexpr int kParseFieldWithoutColon = TrvSearchCodeAsInt(TRV_E_FIELD_WITHOUT_COLON);
+inline constexpr int kParseFieldQuoting = TrvSearchCodeAsInt(TRV_E_FIELD_QUOTING);
 // ParseComplex: the from-date or the to-date is not a readable date.
-inline constexpr int kParseBadFromDate = static_cast<int>(0xE0040214u);
-inline constexpr int kParseBadToDate = static_cast<int>(0xE0040215u);
+inline constexpr int kParseBadFromDate = TrvSearchCodeAsInt(TRV_E_BAD_FROM_DATE);
+inline constexpr int kParseBadToDate = TrvSearchCodeAsInt(TRV_E_BAD_TO_DATE);
 
 // Source numbers that add no source term: 9999 means all sources, and types
 // from 10000 up never name a registered agent.

@@ -41,30 +41,15 @@
 #include <string>
 
 #include "trvidx/export.h"
+#include "trvidx/search_codes.h"
 
 // Longest query or ranking text, in bytes, and deepest nesting of brackets
 // that a search takes.
 inline constexpr size_t IDX_MAX_TEXT_LENGTH = 65536;
 inline constexpr int IDX_MAX_NESTING = 100;
 
-// Engine codes of a query text that cannot be run.
-// clang-format off
-// A required pointer argument is null, or a text is longer than
-// IDX_MAX_TEXT_LENGTH.
-inline constexpr uint32_t IDX_E_INVALID_ARGUMENT  = 0xE0040200;
-// Brackets or double quotes do not pair up, or brackets nest deeper than
-// IDX_MAX_NESTING.
-inline constexpr uint32_t IDX_E_UNBALANCED        = 0xE0040201;
-// An operator lacks an operand ("a &", "| b", "!", "()").
-inline constexpr uint32_t IDX_E_MISSING_OPERAND   = 0xE0040202;
-// A date range that is not [dd/mm/yyyy-dd/mm/yyyy] with real days, or whose
-// start lies after its end.
-inline constexpr uint32_t IDX_E_BAD_DATE_RANGE    = 0xE0040204;
-// A term that cannot be searched: a field name without a value, a bad source
-// tag, a near operand that is not a word or phrase, or a wildcard that
-// matches more than 100000 words.
-inline constexpr uint32_t IDX_E_BAD_TERM          = 0xE0040205;
-// clang-format on
+// Engine codes of a query text that cannot be run: IDX_E_* in
+// trvidx/search_codes.h.
 
 // One word of the ranking text (a phrase counts as one word, its words joined
 // by single spaces) and the number of hits of the search that hold it.
@@ -93,6 +78,17 @@ struct PTVSEARCHRESULT {
   uint32_t handleLength;
   unsigned char data[4];  // handle bytes, then the texts; really longer
 };
+// The layout is a contract with every decoder of the record.
+static_assert(offsetof(PTVSEARCHRESULT, rank) == 0);
+static_assert(offsetof(PTVSEARCHRESULT, date) == 4);
+static_assert(offsetof(PTVSEARCHRESULT, type) == 8);
+static_assert(offsetof(PTVSEARCHRESULT, titleLength) == 12);
+static_assert(offsetof(PTVSEARCHRESULT, subjectLength) == 16);
+static_assert(offsetof(PTVSEARCHRESULT, authorLength) == 20);
+static_assert(offsetof(PTVSEARCHRESULT, locationLength) == 24);
+static_assert(offsetof(PTVSEARCHRESULT, textLength) == 28);
+static_assert(offsetof(PTVSEARCHRESULT, handleLength) == 32);
+static_assert(offsetof(PTVSEARCHRESULT, data) == 36);
 static_assert(sizeof(PTVSEARCHRESULT) == 40);
 
 extern "C" {

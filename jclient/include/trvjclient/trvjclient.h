@@ -32,11 +32,9 @@
  * location, rank, date, objectidlen, objectid. A NUL or line feed inside a
  * document's text is written as a space.
  *
- * Codes (as written): -536608232 nothing found; -536608231 the index cannot
- * be opened; -536608230 the index is damaged; -536608233 out of memory;
- * -536608249 / -536608248 a field term of the simple query is malformed;
- * -536608236 / -536608235 the from / to date is not a date; -536608256 an
- * invalid argument; -536608237 any other failure.
+ * Codes: the search result codes of trvidx/search_codes.h, each with a
+ * text a front end can show, written as signed decimals; submitQuery also
+ * passes the engine's 1358 (the index is damaged) on as it is.
  */
 #ifndef TREVALO_TRVJCLIENT_TRVJCLIENT_H_
 #define TREVALO_TRVJCLIENT_TRVJCLIENT_H_

@@ -39,6 +39,8 @@ TEST(Show, ErrorsAtTheEnd) {
     EXPECT_EQ(TrailingError(c.reply), c.code);
   }
   EXPECT_EQ(ErrorText(-536608231), "the index cannot be opened (run \"trevalo index\" first)");
+  // A one-shot query passes the engine's own number for a damaged index.
+  EXPECT_EQ(ErrorText(1358), "the index is damaged: run \"trevalo index\" again");
   EXPECT_EQ(ErrorText(42), "failed with code 42");
 }
 

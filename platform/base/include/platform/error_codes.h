@@ -42,6 +42,7 @@ inline constexpr uint32_t ERROR_DIR_NOT_EMPTY       = 145;
 inline constexpr uint32_t ERROR_BAD_PATHNAME        = 161;
 inline constexpr uint32_t ERROR_ALREADY_EXISTS      = 183;
 inline constexpr uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr uint32_t ERROR_NO_DATA             = 232;
 inline constexpr uint32_t ERROR_MORE_DATA           = 234;
 inline constexpr uint32_t ERROR_NO_MORE_ITEMS       = 259;
 inline constexpr uint32_t ERROR_DIRECTORY           = 267;

@@ -4,6 +4,9 @@
 #define TREVALO_PLATFORM_LAST_ERROR_H_
 
 #include <cstdint>
+#include <string>
+
+#include "platform/status.h"
 
 namespace platform {
 
@@ -12,6 +15,10 @@ void SetLastError(uint32_t code);
 
 // Maps an errno value to the closest system error code.
 uint32_t ErrorFromErrno(int errno_value);
+
+// The failure an errno value stands for: its system code, and a message
+// "<what>: <the errno's text>".
+Status ErrnoStatus(int errno_value, const std::string& what);
 
 }  // namespace platform
 
