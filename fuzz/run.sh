@@ -8,23 +8,23 @@
 # build-fuzz/crashes/<target>, logs in build-fuzz/logs; the summary counts
 # the findings of this run. Reproduce a finding:
 #   build-fuzz/bin/fuzz_<target> build-fuzz/crashes/<target>/<file>
-# FUZZ_OPTIONS adds libFuzzer options to every run (say -max_len=64); JOBS
-# limits the build's parallel jobs. Exit status 1 when any target found
-# something.
+# FUZZ_OPTIONS adds libFuzzer options to every run, after a target's own
+# (say -max_len=64, which also cuts the longer seeds); JOBS limits the
+# build's parallel jobs. Exit status 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || { echo "usage: fuzz/run.sh [seconds-per-target] [target...]" >&2; exit 64; }
 
-# name|dictionary
+# name|dictionary|libFuzzer options of this target
 targets=(
   "html|html.dict"
   "markdown|text.dict"
   "rst|text.dict"
   "office_xml|html.dict"
   "binary|"
-  "query_text|query.dict"
+  "query_text|query.dict|-max_len=65536"   # the engine's longest query text
   "ranking_text|query.dict"
   "request|request.dict"
   "record|"
@@ -76,6 +76,12 @@ add_output() {
   fi
 }
 
+# add_repeat <target> <count> <text> [tail]: text count times, then tail.
+add_repeat() {
+  add_output "$1" awk -v n="$2" -v s="$3" -v t="${4:-}" \
+    'BEGIN { for (i = 0; i < n; i++) printf "%s", s; printf "%s", t }'
+}
+
 # add_lines <target> <file> [hex]: one seed per line.
 add_lines() {
   local target=$1 file=$2 hex=${3:-} line
@@ -107,7 +113,17 @@ for t in "${targets[@]}"; do
   add_lines "$name" "$seeds/$name.txt"
   add_lines "$name" "$seeds/$name.hex" hex
   case $name in
-    html) while IFS= read -r f; do add_output html zcat -f "$f"; done < <(real_documents '*.html' '*.htm' '*.html.gz') ;;
+    html)
+      # Bare headings: each one once searched the rest of the document.
+      add_repeat html 30 '<h1>'
+      add_repeat html 2000 '<h1>'
+      while IFS= read -r f; do add_output html zcat -f "$f"; done < <(real_documents '*.html' '*.htm' '*.html.gz')
+      ;;
+    query_text)
+      # Nesting deeper than the parser takes, and a long run of negations.
+      add_repeat query_text 4000 '(' a
+      add_repeat query_text 20000 '!' a
+      ;;
     markdown) while IFS= read -r f; do add_output markdown zcat -f "$f"; done < <(real_documents '*.md' '*.md.gz' '*.markdown') ;;
     rst) while IFS= read -r f; do add_output rst zcat -f "$f"; done < <(real_documents '*.rst' '*.rst.gz' '*.txt.gz') ;;
     office_xml)
@@ -131,10 +147,11 @@ done
 declare -A summary
 found=0
 for t in "${targets[@]}"; do
-  IFS='|' read -r name dict <<<"$t"
+  IFS='|' read -r name dict own <<<"$t"
   options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10
            -rss_limit_mb=2048 -max_total_time="$seconds" -artifact_prefix="$out/crashes/$name/")
   [[ -n $dict ]] && options+=(-dict="fuzz/dicts/$dict")
+  read -r -a more <<<"${own:-}" && options+=("${more[@]}")
   read -r -a more <<<"${FUZZ_OPTIONS:-}" && options+=("${more[@]}")
   echo "== $name (${seconds}s)" >&2
   log=$out/logs/$name.log
