@@ -16,7 +16,7 @@ using trvidx::IndexDocument;
 using trvidx_test::AllHits;
 using trvidx_test::Hit;
 using trvidx_test::Noon;
-using trvidx_test::TempConfig;
+using trvidx_test::TempIndex;
 
 std::string Filler(int words) {
   std::string text;
@@ -25,12 +25,9 @@ std::string Filler(int words) {
 }
 
 IndexDocument Doc(uint32_t type, std::string handle, std::string title, int64_t date, std::string body) {
-  IndexDocument d;
+  IndexDocument d = trvidx_test::Doc(std::move(handle), std::move(title), std::move(body));
   d.type = type;
-  d.handle = std::move(handle);
-  d.title = std::move(title);
   d.date = date;
-  d.body = std::move(body);
   d.summary = d.body.substr(0, 40);
   return d;
 }
@@ -38,9 +35,7 @@ IndexDocument Doc(uint32_t type, std::string handle, std::string title, int64_t 
 class SearchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    config_ = new TempConfig;
-    auto writer = trvidx::IndexWriter::Open(config_->index());
-    ASSERT_TRUE(writer.ok()) << writer.status().message();
+    index_ = new TempIndex;
     std::vector<IndexDocument> docs;
     docs.push_back(Doc(0, "h-apple", "Apple pie recipe", Noon(2020, 3, 15), "apple pie with cinnamon and sugar"));
     docs.back().author = "Alice";
@@ -55,12 +50,11 @@ class SearchTest : public ::testing::Test {
     docs.push_back(Doc(0, "h-report", "Quarterly report", Noon(2021, 6, 15),
                        "report on foo-bar sales; apples and pears sold \xE9t\xE9"));  // été in CP1252
     docs.back().location = "/docs/reports/q2.txt";
-    for (const IndexDocument& d : docs) ASSERT_TRUE(writer->Replace(d).ok());
-    ASSERT_TRUE(writer->Commit().ok());
+    index_->Write(docs);
   }
   static void TearDownTestSuite() {
-    delete config_;
-    config_ = nullptr;
+    delete index_;
+    index_ = nullptr;
   }
 
   // The titles of every hit, in order, joined by ",".
@@ -80,9 +74,9 @@ class SearchTest : public ::testing::Test {
     return titles;
   }
 
-  static TempConfig* config_;
+  static TempIndex* index_;
 };
-TempConfig* SearchTest::config_ = nullptr;
+TempIndex* SearchTest::index_ = nullptr;
 
 struct Case {
   const char* query;
