@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,22 @@ void ExpectProperties(const PropertyCase& c, const Extracted& out) {
   EXPECT_EQ(out.title, c.title);
   EXPECT_EQ(out.author, c.author);
   EXPECT_EQ(out.subject, c.subject);
+}
+
+enum class Text { kWhole, kUnchecked };
+
+// Runs each case through an extractor; kWhole: its text is the document.
+void ExpectCases(std::span<const PropertyCase> cases, void (*extract)(std::string_view, Extracted*),
+                 Text text) {
+  for (const PropertyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Extracted out;
+    extract(c.document, &out);
+    ExpectProperties(c, out);
+    if (text == Text::kWhole) {
+      EXPECT_EQ(out.text, c.document);
+    }
+  }
 }
 
 TEST(KindOfExtensionTest, NamesEachKind) {
@@ -67,13 +84,9 @@ TEST(ExtractMarkdownTest, TitleFromHeadingOrFrontMatter) {
        "Front", "Ann", "About it"},
       {"front matter without a title", "---\nauthor: Ann\n---\n# Heading\n", "Heading", "Ann"},
   };
-  for (const PropertyCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Extracted out;
-    trvfiles::ExtractMarkdown(c.document, &out);
-    ExpectProperties(c, out);
-    EXPECT_EQ(out.text, c.document);
-  }
+  ExpectCases(
+      kCases, [](std::string_view d, Extracted* out) { trvfiles::ExtractMarkdown(d, out); },
+      Text::kWhole);
 }
 
 TEST(ExtractRstTest, TitleFromTheFirstUnderlinedLine) {
@@ -84,13 +97,9 @@ TEST(ExtractRstTest, TitleFromTheFirstUnderlinedLine) {
       {"a comment is no title", ".. note\n-------\n", ""},
       {"an adornment line is no title", "=====\n=====\n\nText\n", ""},
   };
-  for (const PropertyCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Extracted out;
-    trvfiles::ExtractRst(c.document, &out);
-    ExpectProperties(c, out);
-    EXPECT_EQ(out.text, c.document);
-  }
+  ExpectCases(
+      kCases, [](std::string_view d, Extracted* out) { trvfiles::ExtractRst(d, out); },
+      Text::kWhole);
 }
 
 TEST(ExtractHtmlTest, PropertiesFromTitleAndMeta) {
@@ -104,12 +113,9 @@ TEST(ExtractHtmlTest, PropertiesFromTitleAndMeta) {
       {"meta subject", "<meta name=\"subject\" content=\"Topic\"><h1>Heading</h1>", "Heading", "", "Topic"},
       {"title before heading", "<title>Title</title><h1>Heading</h1>", "Title"},
   };
-  for (const PropertyCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Extracted out;
-    trvfiles::ExtractHtml(c.document, &out);
-    ExpectProperties(c, out);
-  }
+  ExpectCases(
+      kCases, [](std::string_view d, Extracted* out) { trvfiles::ExtractHtml(d, out); },
+      Text::kUnchecked);
 }
 
 TEST(ExtractHtmlTest, TextWithoutMarkupScriptsOrStyles) {
@@ -163,12 +169,9 @@ TEST(ExtractOfficeMetaTest, PropertiesOfBothMetadataParts) {
       {"spacing and entities", "<dc:title>\n  A &amp;\n  B </dc:title><dc:creator/>", "A & B"},
       {"similar names are not the element", "<dc:titles>No</dc:titles><dc:creatorX>No</dc:creatorX>", ""},
   };
-  for (const PropertyCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Extracted out;
-    trvfiles::ExtractOfficeMeta(c.document, &out);
-    ExpectProperties(c, out);
-  }
+  ExpectCases(
+      kCases, [](std::string_view d, Extracted* out) { trvfiles::ExtractOfficeMeta(d, out); },
+      Text::kUnchecked);
 }
 
 std::string Repeat(std::string_view piece, size_t times) {
