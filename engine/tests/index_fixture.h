@@ -50,6 +50,26 @@ class TempIndex {
   trvtest::Sandbox sandbox_;
 };
 
+// A suite whose tests share one index, written once before them:
+//   class MyTest : public IndexedSuite<MyTest> {
+//    public:
+//     static std::vector<trvidx::IndexDocument> Documents();
+//   };
+template <typename Suite>
+class IndexedSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    index_ = new TempIndex;
+    index_->Write(Suite::Documents());
+  }
+  static void TearDownTestSuite() {
+    delete index_;
+    index_ = nullptr;
+  }
+
+  static inline TempIndex* index_ = nullptr;
+};
+
 // Seconds of noon UTC on a day, so that the local day is the same day in
 // every time zone within twelve hours of UTC.
 inline int64_t Noon(int year, int month, int day) {

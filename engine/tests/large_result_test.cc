@@ -37,10 +37,9 @@ std::string Body(int i) {
   return body;
 }
 
-class LargeResultTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    index_ = new TempIndex;
+class LargeResultTest : public trvidx_test::IndexedSuite<LargeResultTest> {
+ public:
+  static std::vector<IndexDocument> Documents() {
     std::vector<IndexDocument> docs;
     for (int i = 0; i < kDocs; ++i) {
       IndexDocument d;
@@ -50,17 +49,9 @@ class LargeResultTest : public ::testing::Test {
       d.body = Body(i);
       docs.push_back(std::move(d));
     }
-    index_->Write(docs);
+    return docs;
   }
-  static void TearDownTestSuite() {
-    delete index_;
-    index_ = nullptr;
-  }
-
-  static TempIndex* index_;
 };
-
-TempIndex* LargeResultTest::index_ = nullptr;
 
 struct TotalCase {
   const char* query;

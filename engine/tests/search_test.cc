@@ -16,7 +16,6 @@ using trvidx::IndexDocument;
 using trvidx_test::AllHits;
 using trvidx_test::Hit;
 using trvidx_test::Noon;
-using trvidx_test::TempIndex;
 
 std::string Filler(int words) {
   std::string text;
@@ -32,10 +31,9 @@ IndexDocument Doc(uint32_t type, std::string handle, std::string title, int64_t 
   return d;
 }
 
-class SearchTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    index_ = new TempIndex;
+class SearchTest : public trvidx_test::IndexedSuite<SearchTest> {
+ public:
+  static std::vector<IndexDocument> Documents() {
     std::vector<IndexDocument> docs;
     docs.push_back(Doc(0, "h-apple", "Apple pie recipe", Noon(2020, 3, 15), "apple pie with cinnamon and sugar"));
     docs.back().author = "Alice";
@@ -50,13 +48,10 @@ class SearchTest : public ::testing::Test {
     docs.push_back(Doc(0, "h-report", "Quarterly report", Noon(2021, 6, 15),
                        "report on foo-bar sales; apples and pears sold \xE9t\xE9"));  // été in CP1252
     docs.back().location = "/docs/reports/q2.txt";
-    index_->Write(docs);
-  }
-  static void TearDownTestSuite() {
-    delete index_;
-    index_ = nullptr;
+    return docs;
   }
 
+ protected:
   // The titles of every hit, in order, joined by ",".
   static std::string Titles(const char* query, const char* ranking, unsigned long* total = nullptr) {
     void* search = nullptr;
@@ -73,10 +68,7 @@ class SearchTest : public ::testing::Test {
     EXPECT_EQ(IdxEndSearch(search), 0u);
     return titles;
   }
-
-  static TempIndex* index_;
 };
-TempIndex* SearchTest::index_ = nullptr;
 
 struct Case {
   const char* query;
