@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../common/tests/test_sandbox.h"
+#include "trvtest/sandbox.h"
 #include "trvcmn/log.h"
 
 namespace {

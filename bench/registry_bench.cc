@@ -2,7 +2,7 @@
 // and while a second process (forked by the benchmark) does the same on the
 // same store. The second process's own rate is reported as a counter.
 //
-// Runs on a store in a fresh temporary folder; run by hand:
+// Runs in a fresh sandbox (its own store); run by hand:
 //   build/bin/registry_bench
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 
 #include "platform/error_codes.h"
 #include "platform/registry.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -132,13 +133,9 @@ BENCHMARK(BM_WriteWithSecondProcess)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/registry-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  std::string store = std::string(pattern) + "/registry.db";
-  setenv("TREVALO_REGISTRY", store.c_str(), 1);
+  trvtest::Sandbox sandbox;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(pattern);
   return 0;
 }

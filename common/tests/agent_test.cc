@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +17,9 @@
 #include "platform/registry.h"
 #include "trvcmn/config.h"
 #include "trvcmn/process_lookup.h"
+#include "trvtest/sandbox.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Plugin(const char* name) { return std::string(TREVALO_TEST_HELPERS "/") + name + ".so"; }
 
@@ -36,16 +34,11 @@ std::string SystemText(uint32_t code) {
 class AgentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("agent_test_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    setenv("TREVALO_REGISTRY", (dir_ / "registry.db").c_str(), 1);
     presenter_ = std::make_shared<platform::ScriptedPresenter>();
     platform::SetPresenter(presenter_);
   }
   void TearDown() override {
     platform::SetPresenter(nullptr);
-    unsetenv("TREVALO_REGISTRY");
-    fs::remove_all(dir_);
   }
 
   // Registers an agent; enable < 0 leaves "Enable" out, type 0 leaves
@@ -78,7 +71,7 @@ class AgentTest : public ::testing::Test {
     return texts;
   }
 
-  fs::path dir_;
+  trvtest::Sandbox sandbox_;
   std::shared_ptr<platform::ScriptedPresenter> presenter_;
 };
 
@@ -88,7 +81,7 @@ TEST_F(AgentTest, LoadBuildsEntriesAndReportsEachFailure) {
   AddAgent("A3 two", Plugin("test_agent_ok"), 6, 2);
   AddAgent("A4 noinit", Plugin("test_agent_noinit"), 7, 1, "No Init");
   AddAgent("A5 initfail", Plugin("test_agent_initfail"), 8, 1, "Init Fails");
-  AddAgent("A6 missing", (dir_ / "no_such_agent.so").string(), 9, 1, "Missing");
+  AddAgent("A6 missing", sandbox_.Path("no_such_agent.so"), 9, 1, "Missing");
   AddAgent("A7 unreadable", Plugin("test_agent_ok"), 10, -1, "No Enable");
 
   platform::HMODULE keep = platform::LoadLibrary(Plugin("test_agent_ok"));

@@ -15,7 +15,7 @@
 #include "platform/error_codes.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
-#include "test_sandbox.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -271,7 +271,7 @@ TEST_F(ConfigTest, RegKeyExists) {
 class FileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = test_sandbox::Dir() + "/fs";
+    dir_ = trvtest::ProcessSandboxDir() + "/fs";
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ + "/dir");
     std::filesystem::create_directories(dir_ + "/closed");
@@ -350,7 +350,7 @@ int ChildAction(const std::string& action) {
 TRVCMN_CHILD_ACTIONS(ChildAction);
 
 TEST(StartUp, LanguageAndHelpFileOfAHostProgram) {
-  const std::string app_dir = test_sandbox::Dir() + "/App";
+  const std::string app_dir = trvtest::ProcessSandboxDir() + "/App";
   const std::string front = child_process::CopySelf(app_dir, "front.exe");
   struct Case {
     const char* language;  // null: no "Language" value

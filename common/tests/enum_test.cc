@@ -11,7 +11,7 @@
 
 #include "platform/error_codes.h"
 #include "platform/registry.h"
-#include "test_sandbox.h"
+#include "trvtest/sandbox.h"
 #include "trvcmn/config.h"
 
 namespace {

@@ -3,9 +3,7 @@
 // loaded, so each case runs a fresh host program (trvcmn_agent_probe) over
 // a configuration prepared here.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +11,7 @@
 
 #include "platform/process.h"
 #include "trvcmn/config.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -43,12 +42,11 @@ TEST(LanguageTest, LanguageLibraryDecidesMessagesAndVectors) {
       {"XR", "", "TEST LANGUAGE: agent ", "PTV_CMN, line 128,\tERROR: Unable to get all entry "
                                           "points in PTV_CMNXR. Defaulting to CP1252.\n"},
   };
-  const fs::path base = fs::temp_directory_path() / ("language_test_" + std::to_string(getpid()));
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.debug);
-    fs::remove_all(base);
+    trvtest::Sandbox sandbox;
+    const fs::path base = sandbox.dir();
     fs::create_directories(base / "logs");
-    setenv("TREVALO_REGISTRY", (base / "registry.db").c_str(), 1);
     ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "Language", std::string(c.language)), 1);
     ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", (base / "logs").string() + "/"),
               1);
@@ -73,8 +71,6 @@ TEST(LanguageTest, LanguageLibraryDecidesMessagesAndVectors) {
       EXPECT_FALSE(fs::exists(log)) << ReadFile(log);
     }
   }
-  unsetenv("TREVALO_REGISTRY");
-  fs::remove_all(base);
 }
 
 }  // namespace

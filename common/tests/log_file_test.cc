@@ -28,8 +28,8 @@
 #include "platform/presenter.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "test_sandbox.h"
 #include "trevalo/version.h"
+#include "trvtest/sandbox.h"
 #include "trvcmn/config.h"
 #include "trvcmn/log_stamp.h"
 
@@ -70,8 +70,8 @@ constexpr int kEntriesPerThread = 40;
 // (so that no start-up deletes the file behind a writer's back).
 int WriteEntries() {
   const std::string tag = Env("LOG_TAG");
-  std::ofstream(test_sandbox::Dir() + "/ready." + tag).put('x');
-  if (!WaitForFile(test_sandbox::Dir() + "/go")) return 4;
+  std::ofstream(trvtest::ProcessSandboxDir() + "/ready." + tag).put('x');
+  if (!WaitForFile(trvtest::ProcessSandboxDir() + "/go")) return 4;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&tag, t] {
@@ -119,7 +119,7 @@ int ChildAction(const std::string& action) {
   }
   if (action == "writers") return WriteEntries();
   if (action == "first") {
-    const std::string dir = test_sandbox::Dir();
+    const std::string dir = trvtest::ProcessSandboxDir();
     WriteToLog("first before\n");
     std::ofstream(dir + "/first.wrote").put('x');
     if (!WaitForFile(dir + "/second.wrote")) return 4;
@@ -128,7 +128,7 @@ int ChildAction(const std::string& action) {
   }
   if (action == "second") {
     WriteToLog("second\n");
-    std::ofstream(test_sandbox::Dir() + "/second.wrote").put('x');
+    std::ofstream(trvtest::ProcessSandboxDir() + "/second.wrote").put('x');
     return 0;
   }
   if (action == "dropped") {
@@ -251,7 +251,7 @@ TEST_F(LogFileTest, ProcessThatNeverWritesLeavesNoFile) {
 // every entry arrives whole and once, each process writes one header and
 // one footer.
 TEST_F(LogFileTest, TwoProcessesAppendToOneLog) {
-  const std::string dir = test_sandbox::Dir();
+  const std::string dir = trvtest::ProcessSandboxDir();
   fs::remove(dir + "/go");
   std::vector<platform::Process> writers;
   for (const char* tag : {"A", "B"}) {
@@ -292,7 +292,7 @@ TEST_F(LogFileTest, TwoProcessesAppendToOneLog) {
 // A second process of the program discards the first one's log; both go on
 // in the new file, where only the second writes a header.
 TEST_F(LogFileTest, SecondProcessStartsAFreshLog) {
-  const std::string dir = test_sandbox::Dir();
+  const std::string dir = trvtest::ProcessSandboxDir();
   platform::Result<platform::Child> child = child_process::Start("first");
   ASSERT_TRUE(child.ok()) << child.status().message();
   platform::Process first = std::move(child->process);
@@ -322,7 +322,7 @@ TEST_F(LogFileTest, SecondProcessStartsAFreshLog) {
 // The path and lock name of a program, from its file name and the
 // configured directory.
 TEST_F(LogFileTest, PathAndLockNaming) {
-  const std::string dir = test_sandbox::Dir();
+  const std::string dir = trvtest::ProcessSandboxDir();
   struct Case {
     const char* program;
     const char* logging_directory;  // below the sandbox; null: not set
@@ -365,7 +365,7 @@ TEST_F(LogFileTest, PathAndLockNaming) {
 // Without a runtime folder of the user's own there is no log: never one in
 // the shared temporary folder.
 TEST_F(LogFileTest, NoPrivateFolderNoLog) {
-  const std::string dir = test_sandbox::Dir();
+  const std::string dir = trvtest::ProcessSandboxDir();
   const std::string open_to_all = dir + "/open";
   fs::create_directories(open_to_all);
   fs::permissions(open_to_all, fs::perms::all);
@@ -386,12 +386,12 @@ TEST_F(LogFileTest, NoPrivateFolderNoLog) {
 // neither written through nor waited on: the texts are dropped as for a
 // directory where no log can be made, and the thing stays as it was.
 TEST_F(LogFileTest, ForeignThingsAtThePathAreRefused) {
-  const std::string dir = test_sandbox::Dir() + "/shared/";
+  const std::string dir = trvtest::ProcessSandboxDir() + "/shared/";
   fs::create_directories(dir);
   ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", dir), 1);
   const std::string program = child_process::CopySelf(dir + "app", "front.exe");
   const std::string path = dir + "FRONT.LOG";
-  const std::string target = test_sandbox::Dir() + "/elsewhere.txt";
+  const std::string target = trvtest::ProcessSandboxDir() + "/elsewhere.txt";
   for (const char* what : {"fifo", "link", "foreign"}) {
     SCOPED_TRACE(what);
     if (std::string(what) == "foreign" && geteuid() != 0) {
@@ -426,7 +426,7 @@ TEST_F(LogFileTest, ForeignThingsAtThePathAreRefused) {
 // A disk that fills up in the middle of an append: the failure is shown,
 // the cut text is taken back, and a later append goes through.
 TEST_F(LogFileTest, DiskFullDuringAnAppend) {
-  const std::string dir = test_sandbox::Dir() + "/full/";
+  const std::string dir = trvtest::ProcessSandboxDir() + "/full/";
   fs::create_directories(dir);
   ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", dir), 1);
   const std::string program = child_process::CopySelf(dir + "app", "front.exe");
@@ -444,7 +444,7 @@ TEST_F(LogFileTest, DiskFullDuringAnAppend) {
 // program has switched to a locale of its own.
 TEST(LogTimeStamp, EnglishMonthsWhateverTheLocale) {
   // A German locale of our own, never the machine's files.
-  const std::string locales = test_sandbox::Dir() + "/locales";
+  const std::string locales = trvtest::ProcessSandboxDir() + "/locales";
   fs::create_directories(locales);
   platform::Result<std::string> localedef = platform::FindProgram("localedef");
   if (!localedef.ok()) GTEST_SKIP() << "localedef (package locales) is not installed";
@@ -481,7 +481,7 @@ TEST(LogTimeStamp, EnglishMonthsWhateverTheLocale) {
 // A directory where the file cannot be created: every text is dropped
 // without a message.
 TEST_F(LogFileTest, UncreatableFileDropsTextsSilently) {
-  std::string absent = test_sandbox::Dir() + "/absent/";
+  std::string absent = trvtest::ProcessSandboxDir() + "/absent/";
   ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", absent), 1);
   platform::RunResult r = child_process::Run("dropped");
   ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -492,7 +492,7 @@ TEST_F(LogFileTest, UncreatableFileDropsTextsSilently) {
 // A file that exists but cannot be written: each failing append shows the
 // write failure message with the cause, and the program goes on.
 TEST_F(LogFileTest, FailingAppendShowsTheCause) {
-  std::string dir = test_sandbox::Dir() + "/busy/";
+  std::string dir = trvtest::ProcessSandboxDir() + "/busy/";
   fs::create_directories(dir);
   ASSERT_EQ(SetRegValue(trvcmn::kConfigRoot, "LoggingDirectory", dir), 1);
   std::string program = child_process::CopySelf(dir + "app", "busy.exe");

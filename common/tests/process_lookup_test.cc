@@ -10,7 +10,7 @@
 #include "platform/error_codes.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
-#include "test_sandbox.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace {
 class Sleeper {
  public:
   explicit Sleeper(const std::string& file_name) {
-    std::string dir = test_sandbox::Dir() + "/bin";
+    std::string dir = trvtest::ProcessSandboxDir() + "/bin";
     std::filesystem::create_directories(dir);
     std::string program = dir + "/" + file_name;
     std::error_code exists;

@@ -1,42 +1,38 @@
-// A temporary configuration store and index for the engine's tests, and
+// The engine tests' one way to build an index: a sandbox whose
+// configuration names <sandbox>/index, filled through the index writer; and
 // helpers to run a search to the end.
 #ifndef TREVALO_ENGINE_TESTS_INDEX_FIXTURE_H_
 #define TREVALO_ENGINE_TESTS_INDEX_FIXTURE_H_
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "platform/registry.h"
 #include "trvidx/index_writer.h"
 #include "trvidx/trvidx.h"
+#include "trvtest/sandbox.h"
 
 namespace trvidx_test {
 
-// A temporary folder holding the configuration store, with "IndexDirectory"
-// pointing at <folder>/index.
-class TempConfig {
+// A sandbox whose configuration's "IndexDirectory" is <sandbox>/index.
+class TempIndex {
  public:
-  TempConfig() {
-    char pattern[] = "/tmp/trvidx_test.XXXXXX";
-    root_ = mkdtemp(pattern);
-    setenv("TREVALO_REGISTRY", (root_ + "/registry.db").c_str(), 1);
-    SetIndexDirectory(root_ + "/index");
-  }
-  ~TempConfig() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-    unsetenv("TREVALO_REGISTRY");
-  }
-  TempConfig(const TempConfig&) = delete;
-  TempConfig& operator=(const TempConfig&) = delete;
+  TempIndex() { SetIndexDirectory(index()); }
 
-  const std::string& root() const { return root_; }
-  std::string index() const { return root_ + "/index"; }
+  const std::string& root() const { return sandbox_.dir(); }
+  std::string index() const { return sandbox_.Path("index"); }
+
+  // Writes the documents and commits them; a failure fails the test.
+  void Write(const std::vector<trvidx::IndexDocument>& docs) const {
+    auto writer = trvidx::IndexWriter::Open(index());
+    ASSERT_TRUE(writer.ok()) << writer.status().message();
+    for (const trvidx::IndexDocument& d : docs) ASSERT_TRUE(writer->Replace(d).ok()) << d.handle;
+    ASSERT_TRUE(writer->Commit().ok());
+  }
 
   static void SetIndexDirectory(const std::string& dir) {
     platform::HKEY key = nullptr;
@@ -51,7 +47,27 @@ class TempConfig {
   }
 
  private:
-  std::string root_;
+  trvtest::Sandbox sandbox_;
+};
+
+// A suite whose tests share one index, written once before them:
+//   class MyTest : public IndexedSuite<MyTest> {
+//    public:
+//     static std::vector<trvidx::IndexDocument> Documents();
+//   };
+template <typename Suite>
+class IndexedSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    index_ = new TempIndex;
+    index_->Write(Suite::Documents());
+  }
+  static void TearDownTestSuite() {
+    delete index_;
+    index_ = nullptr;
+  }
+
+  static inline TempIndex* index_ = nullptr;
 };
 
 // Seconds of noon UTC on a day, so that the local day is the same day in
@@ -63,6 +79,18 @@ inline int64_t Noon(int year, int month, int day) {
   t.tm_mday = day;
   t.tm_hour = 12;
   return static_cast<int64_t>(timegm(&t));
+}
+
+// A document of agent type 0 with the fields most cases set, dated
+// 1 May 2023 and last changed at 1.
+inline trvidx::IndexDocument Doc(std::string handle, std::string title, std::string body) {
+  trvidx::IndexDocument d;
+  d.handle = std::move(handle);
+  d.title = std::move(title);
+  d.body = std::move(body);
+  d.date = Noon(2023, 5, 1);
+  d.modified = 1;
+  return d;
 }
 
 // A decoded result record.

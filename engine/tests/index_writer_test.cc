@@ -23,14 +23,10 @@ using trvidx::IndexWriter;
 using trvidx_test::AllHits;
 using trvidx_test::Hit;
 using trvidx_test::Noon;
-using trvidx_test::TempConfig;
+using trvidx_test::TempIndex;
 
 IndexDocument Doc(std::string handle, std::string title, std::string body, int64_t modified = 1) {
-  IndexDocument d;
-  d.handle = std::move(handle);
-  d.title = std::move(title);
-  d.body = std::move(body);
-  d.date = Noon(2023, 5, 1);
+  IndexDocument d = trvidx_test::Doc(std::move(handle), std::move(title), std::move(body));
   d.modified = modified;
   return d;
 }
@@ -47,11 +43,11 @@ std::vector<Hit> Search(const char* query, const char* ranking = "") {
 
 class IndexWriterTest : public ::testing::Test {
  protected:
-  TempConfig config_;
+  TempIndex index_;
 };
 
 TEST_F(IndexWriterTest, ReplaceKeepsOneDocumentPerObject) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok()) << writer.status().message();
   ASSERT_TRUE(writer->Replace(Doc("a", "First", "old words")).ok());
   ASSERT_TRUE(writer->Replace(Doc("a", "Second", "new words")).ok());
@@ -67,7 +63,7 @@ TEST_F(IndexWriterTest, ReplaceKeepsOneDocumentPerObject) {
 }
 
 TEST_F(IndexWriterTest, ChangesAreSeenOnlyAfterCommit) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha")).ok());
   ASSERT_TRUE(writer->Commit().ok());
@@ -78,7 +74,7 @@ TEST_F(IndexWriterTest, ChangesAreSeenOnlyAfterCommit) {
 }
 
 TEST_F(IndexWriterTest, DeleteAndListForIncrementalRuns) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha", 100)).ok());
   ASSERT_TRUE(writer->Replace(Doc("b", "B", "alpha", 200)).ok());
@@ -100,7 +96,7 @@ TEST_F(IndexWriterTest, DeleteAndListForIncrementalRuns) {
 }
 
 TEST_F(IndexWriterTest, UnreadableMarksAreListedUntilReplacedOrDeleted) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   const std::string long_handle = std::string(300, 'y') + ":with:colons";
   ASSERT_TRUE(writer->MarkUnreadable(0, "img", 50).ok());
@@ -133,11 +129,11 @@ TEST_F(IndexWriterTest, UnreadableMarksAreListedUntilReplacedOrDeleted) {
 // document without text.
 TEST_F(IndexWriterTest, MarkWithoutReasonReadsAsNoText) {
   {
-    Xapian::WritableDatabase db(config_.index(), Xapian::DB_CREATE_OR_OPEN);
+    Xapian::WritableDatabase db(index_.index(), Xapian::DB_CREATE_OR_OPEN);
     db.set_metadata("!unreadable:Q0:old", "42\nold");
     db.commit();
   }
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   auto listed = writer->List();
   ASSERT_TRUE(listed.ok());
@@ -150,7 +146,7 @@ TEST_F(IndexWriterTest, MarkWithoutReasonReadsAsNoText) {
 // A reply carries one field per line: what a document says of itself must
 // not add lines, and no text of it may be cut off by a zero byte.
 TEST_F(IndexWriterTest, StoredFieldsHoldNoControlCharactersAndAreCapped) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   const std::string controls("a\nb\rc\td\0e\x7F" "f\x1B" "g\x92h", 15);
   IndexDocument d = Doc("h", controls, std::string("alpha\0beta\0", 12) + "gamma");
@@ -187,15 +183,15 @@ TEST_F(IndexWriterTest, IndexIsPrivate) {
   auto modes = [&] {
     std::vector<std::string> wrong;
     struct stat st {};
-    if (stat(config_.index().c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) wrong.push_back("directory");
-    for (const auto& entry : fs::directory_iterator(config_.index()))
+    if (stat(index_.index().c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) wrong.push_back("directory");
+    for (const auto& entry : fs::directory_iterator(index_.index()))
       if (stat(entry.path().c_str(), &st) != 0 || (st.st_mode & 0777) != 0600)
         wrong.push_back(entry.path().filename().string());
     return wrong;
   };
   const mode_t old = umask(0);
   {
-    auto writer = IndexWriter::Open(config_.index());
+    auto writer = IndexWriter::Open(index_.index());
     ASSERT_TRUE(writer.ok());
     ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha")).ok());
     ASSERT_TRUE(writer->Commit().ok());
@@ -204,10 +200,10 @@ TEST_F(IndexWriterTest, IndexIsPrivate) {
   }
   EXPECT_EQ(modes(), std::vector<std::string>{});
 
-  fs::permissions(config_.index(), fs::perms::all);
-  for (const auto& entry : fs::directory_iterator(config_.index())) fs::permissions(entry.path(), fs::perms::all);
+  fs::permissions(index_.index(), fs::perms::all);
+  for (const auto& entry : fs::directory_iterator(index_.index())) fs::permissions(entry.path(), fs::perms::all);
   {
-    auto writer = IndexWriter::Open(config_.index());
+    auto writer = IndexWriter::Open(index_.index());
     ASSERT_TRUE(writer.ok());
     EXPECT_EQ(modes(), std::vector<std::string>{});
   }
@@ -215,7 +211,7 @@ TEST_F(IndexWriterTest, IndexIsPrivate) {
 }
 
 TEST_F(IndexWriterTest, BadFieldNameIsRefusedAndNothingWritten) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   IndexDocument d = Doc("a", "A", "alpha");
   d.fields = {{"bad name", "x"}};
@@ -225,15 +221,15 @@ TEST_F(IndexWriterTest, BadFieldNameIsRefusedAndNothingWritten) {
 }
 
 TEST_F(IndexWriterTest, OnlyOneWriterAtATime) {
-  auto first = IndexWriter::Open(config_.index());
+  auto first = IndexWriter::Open(index_.index());
   ASSERT_TRUE(first.ok());
-  auto second = IndexWriter::Open(config_.index());
+  auto second = IndexWriter::Open(index_.index());
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.status().code(), 110u);
 }
 
 TEST_F(IndexWriterTest, RecordLargerThanTheFirstOffer) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   IndexDocument d = Doc("big", std::string(600, 'T'), "huge");
   d.location = "/some/where";
@@ -265,15 +261,14 @@ TEST_F(IndexWriterTest, RecordLargerThanTheFirstOffer) {
 }
 
 TEST_F(IndexWriterTest, PagingByIndex) {
-  auto writer = IndexWriter::Open(config_.index());
-  ASSERT_TRUE(writer.ok());
   constexpr int kDocs = 45;
+  std::vector<IndexDocument> docs;
   for (int i = 0; i < kDocs; ++i) {
-    IndexDocument d = Doc("h" + std::to_string(i), "T" + std::to_string(i), "common");
-    d.date = Noon(2000, 1, 1) + i * 86400;
-    ASSERT_TRUE(writer->Replace(d).ok());
+    docs.push_back(Doc("h" + std::to_string(i), "T" + std::to_string(i), "common"));
+    docs.back().date = Noon(2000, 1, 1) + i * 86400;
   }
-  ASSERT_TRUE(writer->Commit().ok());
+  index_.Write(docs);
+  ASSERT_FALSE(HasFatalFailure());
   void* search = nullptr;
   unsigned long total = 0;
   ASSERT_EQ(IdxStartSearch(&search, "common", "", &total), 0u);
@@ -297,7 +292,7 @@ TEST_F(IndexWriterTest, PagingByIndex) {
 }
 
 TEST_F(IndexWriterTest, SearchKeepsItsViewWhileTheWriterRewrites) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   ASSERT_TRUE(writer->Replace(Doc("a", "Before", "stable")).ok());
   ASSERT_TRUE(writer->Replace(Doc("b", "Other", "stable")).ok());
@@ -322,7 +317,7 @@ TEST_F(IndexWriterTest, SearchKeepsItsViewWhileTheWriterRewrites) {
 }
 
 TEST_F(IndexWriterTest, SearchSurvivesManyCommitsBehindIt) {
-  auto writer = IndexWriter::Open(config_.index());
+  auto writer = IndexWriter::Open(index_.index());
   ASSERT_TRUE(writer.ok());
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(writer->Replace(Doc("h" + std::to_string(i), "T", "word")).ok());
   ASSERT_TRUE(writer->Commit().ok());
@@ -345,7 +340,7 @@ TEST_F(IndexWriterTest, SearchSurvivesManyCommitsBehindIt) {
 }
 
 TEST_F(IndexWriterTest, MissingIndexAnswers110) {
-  TempConfig::SetIndexDirectory(config_.root() + "/nowhere");
+  TempIndex::SetIndexDirectory(index_.root() + "/nowhere");
   void* search = nullptr;
   unsigned long total = 0;
   EXPECT_EQ(IdxStartSearch(&search, "apple", "", &total), 110u);
@@ -353,13 +348,13 @@ TEST_F(IndexWriterTest, MissingIndexAnswers110) {
 
 TEST_F(IndexWriterTest, CorruptIndexAnswers1358) {
   {
-    auto writer = IndexWriter::Open(config_.index());
+    auto writer = IndexWriter::Open(index_.index());
     ASSERT_TRUE(writer.ok());
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(writer->Replace(Doc("h" + std::to_string(i), "T", "apple pie")).ok());
     ASSERT_TRUE(writer->Commit().ok());
   }
   for (const char* table : {"/postlist.glass", "/docdata.glass", "/termlist.glass"}) {
-    std::fstream f(config_.index() + table, std::ios::in | std::ios::out | std::ios::binary);
+    std::fstream f(index_.index() + table, std::ios::in | std::ios::out | std::ios::binary);
     ASSERT_TRUE(f.is_open()) << table;
     f.seekp(0);
     std::string garbage(2048, '\x5A');

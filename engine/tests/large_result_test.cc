@@ -18,7 +18,7 @@ using trvidx::IndexDocument;
 using trvidx_test::AllHits;
 using trvidx_test::Hit;
 using trvidx_test::Noon;
-using trvidx_test::TempConfig;
+using trvidx_test::TempIndex;
 
 constexpr int kDocs = 600;
 
@@ -37,31 +37,21 @@ std::string Body(int i) {
   return body;
 }
 
-class LargeResultTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    config_ = new TempConfig;
-    auto writer = trvidx::IndexWriter::Open(config_->index());
-    ASSERT_TRUE(writer.ok()) << writer.status().message();
+class LargeResultTest : public trvidx_test::IndexedSuite<LargeResultTest> {
+ public:
+  static std::vector<IndexDocument> Documents() {
+    std::vector<IndexDocument> docs;
     for (int i = 0; i < kDocs; ++i) {
       IndexDocument d;
       d.handle = "h" + std::to_string(i);
       d.title = "d" + std::to_string(i);
       d.date = Noon(2001, 1, 1) + (i * 7919 % kDocs) * 86400;
       d.body = Body(i);
-      ASSERT_TRUE(writer->Replace(d).ok());
+      docs.push_back(std::move(d));
     }
-    ASSERT_TRUE(writer->Commit().ok());
+    return docs;
   }
-  static void TearDownTestSuite() {
-    delete config_;
-    config_ = nullptr;
-  }
-
-  static TempConfig* config_;
 };
-
-TempConfig* LargeResultTest::config_ = nullptr;
 
 struct TotalCase {
   const char* query;
@@ -166,8 +156,7 @@ class TiedWeightsTest : public ::testing::Test {
   static constexpr int kPerGroup = 2;
 
   void SetUp() override {
-    auto writer = trvidx::IndexWriter::Open(config_.index());
-    ASSERT_TRUE(writer.ok()) << writer.status().message();
+    std::vector<IndexDocument> docs;
     for (int n = 0; n < kGroups * kPerGroup; ++n) {
       int group = n % kGroups, member = n / kGroups;
       IndexDocument d;
@@ -176,10 +165,11 @@ class TiedWeightsTest : public ::testing::Test {
       d.date = Noon(2010, 1, 1) + static_cast<int64_t>(group == 0 ? 0 : member) * 86400;
       d.body = "kiwi";
       for (int k = 0; k < 30 + group; ++k) d.body += " filler";
-      ASSERT_TRUE(writer->Replace(d).ok());
       written_.push_back({group, d.date, n, d.title});
+      docs.push_back(std::move(d));
     }
-    ASSERT_TRUE(writer->Commit().ok());
+    index_.Write(docs);
+    ASSERT_FALSE(HasFatalFailure());
     expected_.clear();
     std::vector<Written> order = written_;
     std::stable_sort(order.begin(), order.end(), [](const Written& a, const Written& b) {
@@ -195,7 +185,7 @@ class TiedWeightsTest : public ::testing::Test {
     int n;
     std::string title;
   };
-  TempConfig config_;
+  TempIndex index_;
   std::vector<Written> written_;
   std::vector<std::string> expected_;
 };

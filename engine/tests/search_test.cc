@@ -16,7 +16,6 @@ using trvidx::IndexDocument;
 using trvidx_test::AllHits;
 using trvidx_test::Hit;
 using trvidx_test::Noon;
-using trvidx_test::TempConfig;
 
 std::string Filler(int words) {
   std::string text;
@@ -25,22 +24,16 @@ std::string Filler(int words) {
 }
 
 IndexDocument Doc(uint32_t type, std::string handle, std::string title, int64_t date, std::string body) {
-  IndexDocument d;
+  IndexDocument d = trvidx_test::Doc(std::move(handle), std::move(title), std::move(body));
   d.type = type;
-  d.handle = std::move(handle);
-  d.title = std::move(title);
   d.date = date;
-  d.body = std::move(body);
   d.summary = d.body.substr(0, 40);
   return d;
 }
 
-class SearchTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    config_ = new TempConfig;
-    auto writer = trvidx::IndexWriter::Open(config_->index());
-    ASSERT_TRUE(writer.ok()) << writer.status().message();
+class SearchTest : public trvidx_test::IndexedSuite<SearchTest> {
+ public:
+  static std::vector<IndexDocument> Documents() {
     std::vector<IndexDocument> docs;
     docs.push_back(Doc(0, "h-apple", "Apple pie recipe", Noon(2020, 3, 15), "apple pie with cinnamon and sugar"));
     docs.back().author = "Alice";
@@ -55,14 +48,10 @@ class SearchTest : public ::testing::Test {
     docs.push_back(Doc(0, "h-report", "Quarterly report", Noon(2021, 6, 15),
                        "report on foo-bar sales; apples and pears sold \xE9t\xE9"));  // été in CP1252
     docs.back().location = "/docs/reports/q2.txt";
-    for (const IndexDocument& d : docs) ASSERT_TRUE(writer->Replace(d).ok());
-    ASSERT_TRUE(writer->Commit().ok());
-  }
-  static void TearDownTestSuite() {
-    delete config_;
-    config_ = nullptr;
+    return docs;
   }
 
+ protected:
   // The titles of every hit, in order, joined by ",".
   static std::string Titles(const char* query, const char* ranking, unsigned long* total = nullptr) {
     void* search = nullptr;
@@ -79,10 +68,7 @@ class SearchTest : public ::testing::Test {
     EXPECT_EQ(IdxEndSearch(search), 0u);
     return titles;
   }
-
-  static TempConfig* config_;
 };
-TempConfig* SearchTest::config_ = nullptr;
 
 struct Case {
   const char* query;

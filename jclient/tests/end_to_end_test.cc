@@ -12,30 +12,17 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "reply.h"
 #include "trvjclient/trvjclient.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
-std::string Take(char* reply) {
-  EXPECT_NE(reply, nullptr);
-  if (reply == nullptr) return "<null>";
-  std::string text = reply;
-  jclientFree(reply);
-  return text;
-}
+using jclient_test::FirstLine;
+using jclient_test::Take;
+using jclient_test::Values;
 
-std::string FirstLine(const std::string& reply) { return reply.substr(0, reply.find('\n')); }
-
-std::vector<std::string> Values(const std::string& reply, const std::string& key) {
-  std::vector<std::string> values;
-  for (size_t at = 0; (at = reply.find(key, at)) != std::string::npos; at += key.size()) {
-    if (at != 0 && reply[at - 1] != '\n') continue;
-    values.push_back(reply.substr(at + key.size(), reply.find('\n', at) - at - key.size()));
-  }
-  return values;
-}
-
-std::string Docs() { return std::string(std::getenv("JCLIENT_TEST_DIR")) + "/docs"; }
+std::string Docs() { return trvtest::ProcessSandboxDir() + "/docs"; }
 
 // Noon UTC of a day.
 time_t Day(int year, int month, int day) {
@@ -112,7 +99,7 @@ TEST_F(EndToEnd, Searches) {
     std::string reply = Take(submitQuery(c.request, 10));
     EXPECT_EQ(FirstLine(reply), c.count_line);
     if (*c.first_location != '\0') {
-      std::vector<std::string> locations = Values(reply, "location=");
+      std::vector<std::string> locations = Values(reply, "location");
       ASSERT_FALSE(locations.empty()) << reply;
       EXPECT_EQ(locations.front(), Docs() + c.first_location);
     }
@@ -121,12 +108,12 @@ TEST_F(EndToEnd, Searches) {
 
 TEST_F(EndToEnd, RecordOfADocument) {
   std::string reply = Take(submitQuery("pg=q&q=cinnamon", 10));
-  EXPECT_EQ(Values(reply, "title="), std::vector<std::string>{"Apple pie"});
-  EXPECT_EQ(Values(reply, "location="), std::vector<std::string>{Docs() + "/pie.md"});
-  EXPECT_EQ(Values(reply, "date="), std::vector<std::string>{"2/1/98, 12:00:00 PM"});
-  std::vector<std::string> ids = Values(reply, "objectid=");
+  EXPECT_EQ(Values(reply, "title"), std::vector<std::string>{"Apple pie"});
+  EXPECT_EQ(Values(reply, "location"), std::vector<std::string>{Docs() + "/pie.md"});
+  EXPECT_EQ(Values(reply, "date"), std::vector<std::string>{"2/1/98, 12:00:00 PM"});
+  std::vector<std::string> ids = Values(reply, "objectid");
   ASSERT_EQ(ids.size(), 1u);
-  EXPECT_EQ(Values(reply, "objectidlen="), std::vector<std::string>{std::to_string(ids[0].size())});
+  EXPECT_EQ(Values(reply, "objectidlen"), std::vector<std::string>{std::to_string(ids[0].size())});
   // Type 0, then the handle: the document's path.
   EXPECT_EQ(ids[0].substr(0, 8), "00000000");
   EXPECT_NE(reply.find("term=y 1 cinnamon\n\n"), std::string::npos) << reply;
@@ -142,7 +129,7 @@ TEST_F(EndToEnd, PagesThroughAnOpenSearch) {
   EXPECT_EQ(Take(startSearch("pg=q&q=common", 10)), "docs=1 10 12\nterm=y 12 common\n");
   std::vector<std::string> seen;
   for (size_t expected : {3u, 3u, 3u, 1u, 0u}) {
-    std::vector<std::string> page = Values(Take(getNextResult(3)), "location=");
+    std::vector<std::string> page = Values(Take(getNextResult(3)), "location");
     EXPECT_EQ(page.size(), expected);
     seen.insert(seen.end(), page.begin(), page.end());
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_engine.h"
+#include "reply.h"
 #include "platform/ui_types.h"
 #include "platform/window.h"
 #include "trvcmn/config.h"
@@ -19,14 +20,8 @@
 
 namespace {
 
-// Takes a reply, frees it, and gives its text.
-std::string Take(char* reply) {
-  EXPECT_NE(reply, nullptr);
-  if (reply == nullptr) return "<null>";
-  std::string text = reply;
-  jclientFree(reply);
-  return text;
-}
+using jclient_test::FirstLine;
+using jclient_test::Take;
 
 std::string Submit(const char* request, int page_size = 10) {
   return Take(submitQuery(request, page_size));
@@ -41,16 +36,7 @@ std::string LastStart() {
   return "<no start>";
 }
 
-std::vector<std::string> Titles(const std::string& reply) {
-  std::vector<std::string> titles;
-  for (size_t at = 0; (at = reply.find("title=", at)) != std::string::npos; at += 6) {
-    if (at != 0 && reply[at - 1] != '\n') continue;
-    titles.push_back(reply.substr(at + 6, reply.find('\n', at) - at - 6));
-  }
-  return titles;
-}
-
-std::string FirstLine(const std::string& reply) { return reply.substr(0, reply.find('\n')); }
+std::vector<std::string> Titles(const std::string& reply) { return jclient_test::Values(reply, "title"); }
 
 class Exports : public testing::Test {
  protected:

@@ -24,6 +24,7 @@
 #include "platform/presenter.h"
 #include "platform/registry.h"
 #include "testing/test_directory.h"
+#include "trvtest/sandbox.h"
 
 extern char** environ;
 
@@ -51,15 +52,11 @@ class SchemaRun : public ::testing::Test {
     ASSERT_TRUE(dir.ok()) << dir.status().message();
     directory_ = std::move(dir.value());
     directory_->UseAsDefault();
-    // The schema master's registry: the remote store named after its host.
-    char pattern[] = "/tmp/trvreg.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    hosts_ = pattern;
-    setenv("TREVALO_REGISTRY_HOSTS", hosts_.c_str(), 1);
     presenter_ = std::make_shared<ScriptedPresenter>();
     SetPresenter(presenter_);
     if (allowed == Allowed::kNoStore) return;
-    std::string store = hosts_ + "/" + directory_->server() + ".db";
+    // The schema master's registry: the remote store named after its host.
+    std::string store = sandbox_.Path("hosts/" + directory_->server() + ".db");
     setenv("TREVALO_REGISTRY", store.c_str(), 1);
     if (allowed != Allowed::kNoKey) {
       HKEY key = nullptr;
@@ -80,7 +77,6 @@ class SchemaRun : public ::testing::Test {
   void TearDown() override {
     SetPresenter(nullptr);
     directory_.reset();
-    if (!hosts_.empty()) std::filesystem::remove_all(hosts_);
   }
 
   // Runs the tool in this process; returns its exit status, *output its text.
@@ -123,7 +119,7 @@ class SchemaRun : public ::testing::Test {
   }
 
   std::unique_ptr<TestDirectory> directory_;
-  std::string hosts_;
+  trvtest::Sandbox sandbox_;
   std::shared_ptr<ScriptedPresenter> presenter_;
 };
 

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "platform/module.h"
+#include "stored_zip.h"
 #include "trvcmn/agent.h"
 #include "trvcmn/config.h"
 #include "trvcmn/log.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -29,11 +31,9 @@ namespace fs = std::filesystem;
 class FilesAgentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("files_agent_test_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
+    dir_ = sandbox_.dir();
     fs::create_directories(dir_ / "docs" / "sub");
     fs::create_directories(dir_ / "docs" / ".hidden");
-    setenv("TREVALO_REGISTRY", (dir_ / "registry.db").c_str(), 1);
     key_ = std::string(trvcmn::kAgentsKey) + "\\Files";
     ASSERT_EQ(SetRegValue(key_.c_str(), "Type", uint32_t{0}), 1);
     root_key_ = key_ + "\\Roots\\0";
@@ -52,8 +52,6 @@ class FilesAgentTest : public ::testing::Test {
       EXPECT_EQ(v_->DeInit(), 0);
     }
     if (module_) platform::FreeLibrary(module_);
-    unsetenv("TREVALO_REGISTRY");
-    fs::remove_all(dir_);
   }
   std::string Write(const std::string& relative, const std::string& content) {
     const fs::path path = dir_ / "docs" / relative;
@@ -66,6 +64,7 @@ class FilesAgentTest : public ::testing::Test {
     return h;
   }
 
+  trvtest::Sandbox sandbox_;
   fs::path dir_;
   std::string key_, root_key_;
   platform::HMODULE module_ = nullptr;
@@ -279,6 +278,89 @@ TEST_F(FilesAgentTest, ExtractsPdfThroughPdftotext) {
   EXPECT_STREQ(doc->extension, "pdf");
   v_->FreeDocument(doc);
   FreeObjectHandle(handle);
+}
+
+// Office documents of each format, built here as zips of their XML parts:
+// the body parts give the text, the metadata part the properties.
+TEST_F(FilesAgentTest, ExtractsOfficeDocumentsThroughUnzip) {
+  if (access("/usr/bin/unzip", X_OK) != 0) GTEST_SKIP() << "unzip is not installed";
+  const std::string core =
+      "<cp:coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Quarterly "
+      "plan</dc:title><dc:subject>Budget</dc:subject><dc:creator>Ann</dc:creator></cp:coreProperties>";
+  const std::string odf_meta =
+      "<office:document-meta><office:meta><dc:title>Open plan</dc:title><dc:description>Notes"
+      "</dc:description><meta:initial-creator>Bo</meta:initial-creator></office:meta></office:document-meta>";
+  auto odf_content = [](const std::string& body) {
+    return "<office:document-content><office:body>" + body + "</office:body></office:document-content>";
+  };
+  struct Case {
+    const char* file;
+    std::vector<stored_zip::Part> parts;
+    const char* title;
+    const char* subject;
+    const char* author;
+    std::vector<std::string> text;  // parts of the text, each on a line of its own
+  };
+  const Case kCases[] = {
+      {"letter.docx",
+       {{"[Content_Types].xml", "<Types/>"},
+        {"word/document.xml",
+         "<w:document><w:body><w:p><w:r><w:t>Dear Stra\xC3\x9F" "e,</w:t></w:r></w:p>"
+         "<w:p><w:r><w:t>see &lt;below&gt;</w:t></w:r></w:p></w:body></w:document>"},
+        {"docProps/core.xml", core}},
+       "Quarterly plan", "Budget", "Ann", {"Dear Stra\xDF" "e,", "see <below>"}},
+      {"deck.pptx",
+       {{"ppt/slides/slide1.xml", "<p:sld><a:p><a:r><a:t>First slide</a:t></a:r></a:p></p:sld>"},
+        {"ppt/slides/slide2.xml", "<p:sld><a:p><a:r><a:t>Second slide</a:t></a:r></a:p></p:sld>"},
+        {"docProps/core.xml", core}},
+       "Quarterly plan", "Budget", "Ann", {"First slide", "Second slide"}},
+      {"sheet.xlsx",
+       {{"xl/sharedStrings.xml", "<sst><si><t>Revenue</t></si><si><t>Costs</t></si></sst>"},
+        {"docProps/core.xml", core}},
+       "Quarterly plan", "Budget", "Ann", {"Revenue", "Costs"}},
+      {"text.odt",
+       {{"mimetype", "application/vnd.oasis.opendocument.text"},
+        {"content.xml", odf_content("<office:text><text:h>Heading</text:h><text:p>Body "
+                                    "text</text:p></office:text>")},
+        {"meta.xml", odf_meta}},
+       "Open plan", "Notes", "Bo", {"Heading", "Body text"}},
+      {"slides.odp",
+       {{"content.xml", odf_content("<office:presentation><draw:page><text:p>Only slide</text:p>"
+                                    "</draw:page></office:presentation>")},
+        {"meta.xml", odf_meta}},
+       "Open plan", "Notes", "Bo", {"Only slide"}},
+      {"cells.ods",
+       {{"content.xml", odf_content("<office:spreadsheet><table:table-cell><text:p>North</text:p>"
+                                    "</table:table-cell><table:table-cell><text:p>South</text:p>"
+                                    "</table:table-cell></office:spreadsheet>")}},
+       "cells.ods", "", "", {"North", "South"}},  // no metadata part: the name is the title
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    OBJECT_HANDLE* h = HandleOf(Write(c.file, stored_zip::Archive(c.parts)));
+    AGENT_DOCUMENT* doc = nullptr;
+    ASSERT_EQ(v_->GetDocument(h, &doc), 0);
+    EXPECT_STREQ(doc->title, c.title);
+    EXPECT_STREQ(doc->subject, c.subject);
+    EXPECT_STREQ(doc->author, c.author);
+    const std::string text = "\n" + std::string(doc->text, doc->textLength) + "\n";
+    for (const std::string& line : c.text)
+      EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << text;
+    v_->FreeDocument(doc);
+    FreeObjectHandle(h);
+  }
+
+  // What is no zip, or lacks its body part, is no document.
+  for (const auto& [file, bytes] :
+       {std::pair<std::string, std::string>{"plain.docx", "not a zip at all"},
+        {"empty.odt", stored_zip::Archive({{"meta.xml", odf_meta}})}}) {
+    SCOPED_TRACE(file);
+    OBJECT_HANDLE* h = HandleOf(Write(file, bytes));
+    AGENT_DOCUMENT* doc = nullptr;
+    EXPECT_EQ(v_->GetDocument(h, &doc), 11);  // ERROR_BAD_FORMAT
+    EXPECT_EQ(doc, nullptr);
+    FreeObjectHandle(h);
+  }
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 // Creating objects of an in-process server registered by class identifier.
 #include "platform/class_factory.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/error_codes.h"
 #include "platform/registry.h"
 #include "test_server.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -36,21 +34,16 @@ void Register(const CLSID& clsid, const std::string& library) {
 class ClassFactory : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/trvcom.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    setenv("TREVALO_REGISTRY", (folder_ + "/registry.db").c_str(), 1);
     Register(kRegistered, TREVALO_TEST_SERVER);
-    Register(kMissingLibrary, folder_ + "/missing.so");
+    Register(kMissingLibrary, sandbox_.Path("missing.so"));
     Register(kNoEntryPoint, "libc.so.6");
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   }
   void TearDown() override {
     CoFreeUnusedLibraries();
     CoUninitialize();
-    std::filesystem::remove_all(folder_);
   }
-  std::string folder_;
+  trvtest::Sandbox sandbox_;
 };
 
 TEST_F(ClassFactory, CreatesRegisteredClasses) {

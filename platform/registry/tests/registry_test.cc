@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/error_codes.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -25,18 +26,12 @@ using Bytes = std::vector<uint8_t>;
 class RegistryTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/trvreg-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    db_ = dir_ + "/registry.db";
-    hosts_ = dir_ + "/hosts";
-    std::filesystem::create_directory(hosts_);
-    setenv("TREVALO_REGISTRY", db_.c_str(), 1);
-    setenv("TREVALO_REGISTRY_HOSTS", hosts_.c_str(), 1);
+    dir_ = sandbox_.dir();
+    db_ = sandbox_.Path("registry.db");
+    hosts_ = sandbox_.Path("hosts");
   }
   void TearDown() override {
     for (HKEY key : open_) RegCloseKey(key);
-    std::filesystem::remove_all(dir_);
   }
 
   HKEY Create(const std::string& path, HKEY parent = HKEY_CURRENT_USER) {
@@ -81,6 +76,7 @@ class RegistryTest : public testing::Test {
     return names;
   }
 
+  trvtest::Sandbox sandbox_;
   std::string dir_, db_, hosts_;
   std::vector<HKEY> open_;
 };
@@ -426,7 +422,6 @@ TEST_F(RegistryTest, StoreLocationAndDamage) {
   EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "v", 1), ERROR_REGISTRY_CORRUPT);
   setenv("TREVALO_REGISTRY", dir_.c_str(), 1);  // a folder, not a file
   EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "v", 1), ERROR_CANTOPEN);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(RegistryTest, ThreadsShareAStore) {

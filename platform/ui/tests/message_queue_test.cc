@@ -10,13 +10,14 @@
 #include "platform/error_codes.h"
 #include "platform/last_error.h"
 #include "platform/window.h"
-#include "runtime_dir_env.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
 using namespace platform;
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new RuntimeDirEnv);
+// The program's own runtime folder: its windows meet only its own helpers.
+const trvtest::Sandbox kSandbox;
 
 struct Seen {
   UINT message;

@@ -14,13 +14,14 @@
 #include "platform/message_queue.h"
 #include "platform/presenter.h"
 #include "platform/process.h"
-#include "runtime_dir_env.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
 using namespace platform;
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new RuntimeDirEnv);
+// The program's own runtime folder: its windows meet only its own helpers.
+const trvtest::Sandbox kSandbox;
 
 class PresenterScope {
  public:

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "trvtest/sandbox.h"
+
 extern char** environ;
 
 namespace {
@@ -31,12 +33,8 @@ class TrvregCliTest : public testing::Test {
     const char* bin = std::getenv("TREVALO_TEST_BIN");
     ASSERT_NE(bin, nullptr) << "TREVALO_TEST_BIN names the folder of the built programs";
     program_ = std::string(bin) + "/trvreg";
-    char pattern[] = "/tmp/trvreg-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("TREVALO_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+    dir_ = sandbox_.dir();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Runs trvreg with args (no shell), its output and errors caught in files.
   Outcome Run(const std::vector<std::string>& args) {
@@ -63,6 +61,7 @@ class TrvregCliTest : public testing::Test {
     return outcome;
   }
 
+  trvtest::Sandbox sandbox_;
   std::string program_, dir_;
 };
 

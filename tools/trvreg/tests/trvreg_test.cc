@@ -20,6 +20,7 @@
 #include "platform/error_codes.h"
 #include "platform/registry.h"
 #include "reg_text.h"
+#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -103,14 +104,8 @@ TEST(RegText, KeyPaths) {
 class TrvregTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/trvreg-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::create_directory(dir_ + "/hosts");
-    setenv("TREVALO_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
-    setenv("TREVALO_REGISTRY_HOSTS", (dir_ + "/hosts").c_str(), 1);
+    dir_ = sandbox_.dir();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   static void Set(const std::string& key, const std::string& name, uint32_t type,
                   std::string_view bytes, const std::string& machine = "") {
@@ -143,6 +138,7 @@ class TrvregTest : public testing::Test {
     Set("HKCU\\App\\Agents\\A", "Enable", platform::REG_DWORD, "\1\0\0\0"sv);
   }
 
+  trvtest::Sandbox sandbox_;
   std::string dir_;
 };
 
@@ -378,8 +374,10 @@ TEST_F(TrvregTest, DiskFullFaults) {
     ASSERT_EQ(waitpid(reader, &status, 0), reader);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(FileText(file), "earlier export\n");
-    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"export.txt", "hosts", "registry.db",
-                                                     "registry.db-shm", "registry.db-wal"}));
+    // The sandbox's own folders, the store and the export: nothing half written.
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config", "data", "export.txt", "hosts",
+                                                     "registry.db", "registry.db-shm",
+                                                     "registry.db-wal", "run", "tmp"}));
     platform::Status again = c.call();
     EXPECT_TRUE(again.ok()) << again.message();
     ASSERT_TRUE(trvreg::ExportToFile("", "HKCU", file).ok());

@@ -26,6 +26,7 @@
 #include "platform/window.h"
 #include "trvidx/index_writer.h"
 #include "trvidx/trvidx.h"
+#include "trvtest/sandbox.h"
 
 extern char** environ;
 
@@ -48,13 +49,10 @@ void SetNumber(platform::HKEY key, const char* name, uint32_t value) {
 class IndexerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zeruzovoru_test.XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = sandbox_.dir();
     folder_ = root_ + "/docs";
     fs::create_directories(folder_);
     bin_ = std::getenv("TREVALO_TEST_BIN");
-    setenv("TREVALO_REGISTRY", (root_ + "/registry.db").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     setenv("ZERUZOVORU_TEST_FOLDER", folder_.c_str(), 1);
     setenv("ZERUZOVORU_TEST_READS", (root_ + "/reads").c_str(), 1);
     setenv("ZERUZOVORU_TEST_MARK", (root_ + "/mark").c_str(), 1);
@@ -82,8 +80,6 @@ class IndexerTest : public ::testing::Test {
     unsetenv("ZERUZOVORU_TEST_PAUSE_AT");
     unsetenv("ZERUZOVORU_TEST_SYNC_PAUSE");
     unsetenv("LD_PRELOAD");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void Write(const std::string& name, const std::string& text) {
@@ -180,6 +176,10 @@ class IndexerTest : public ::testing::Test {
     return total;
   }
 
+  // Short paths: how much of a run Xapian holds back for the commit depends
+  // on the documents' path lengths, and a test here needs the commit to be
+  // the write that fails.
+  trvtest::Sandbox sandbox_{"/tmp"};
   std::string root_, folder_, bin_;
 };
 

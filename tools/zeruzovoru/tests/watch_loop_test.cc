@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "trvtest/sandbox.h"
+
 namespace zeruzovoru {
 namespace {
 
@@ -29,8 +31,8 @@ bool WaitFor(const std::function<bool()>& condition) {
 class WatchLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/watch_loop_test.XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = sandbox_.Path("root");
+    fs::create_directories(root_);
     timing_.quiet = milliseconds(200);
     timing_.longest_wait = milliseconds(1000);
     timing_.first_retry = milliseconds(50);
@@ -44,8 +46,6 @@ class WatchLoopTest : public ::testing::Test {
   void TearDown() override {
     stop_.store(true);
     if (loop_.joinable()) loop_.join();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   void Start() {
     loop_ = std::thread([this] {
@@ -54,6 +54,7 @@ class WatchLoopTest : public ::testing::Test {
     });
   }
 
+  trvtest::Sandbox sandbox_;
   std::string root_;
   WatchTiming timing_;
   WatchHooks hooks_;

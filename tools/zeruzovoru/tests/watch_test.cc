@@ -22,6 +22,7 @@
 #include "platform/registry.h"
 #include "trvidx/index_writer.h"
 #include "trvidx/trvidx.h"
+#include "trvtest/sandbox.h"
 
 extern char** environ;
 
@@ -74,14 +75,11 @@ size_t Count(const std::string& path, const std::string& needle) {
 class WatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zeruzovoru_watch_test.XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = sandbox_.dir();
     folder_ = root_ + "/docs";
     index_ = root_ + "/index";
     fs::create_directories(folder_);
     bin_ = std::getenv("TREVALO_TEST_BIN");
-    setenv("TREVALO_REGISTRY", (root_ + "/registry.db").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     setenv("ZERUZOVORU_TEST_FOLDER", folder_.c_str(), 1);
     setenv("ZERUZOVORU_TEST_READS", (root_ + "/reads").c_str(), 1);
     SetString(kConfig, "LoggingDirectory", root_ + "/");
@@ -97,8 +95,6 @@ class WatchTest : public ::testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ + "/" + name) << text; }
@@ -130,6 +126,7 @@ class WatchTest : public ::testing::Test {
   size_t Reads(const std::string& name) { return Count(root_ + "/reads", "/" + name + "\n"); }
   size_t Retries() { return Count(root_ + "/stderr", "next try in"); }
 
+  trvtest::Sandbox sandbox_;
   std::string root_, folder_, index_, bin_;
   pid_t pid_ = 0;
 };

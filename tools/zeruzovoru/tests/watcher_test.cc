@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "trvtest/sandbox.h"
+
 namespace zeruzovoru {
 namespace {
 
@@ -25,17 +27,13 @@ constexpr int kNone = 100;
 class WatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/watcher_test.XXXXXX";
-    base_ = mkdtemp(pattern);
+    base_ = sandbox_.dir();
     root_ = base_ + "/root";
     fs::create_directories(root_);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
   static void Write(const std::string& path) { std::ofstream(path) << "text"; }
 
+  trvtest::Sandbox sandbox_;
   std::string base_, root_;
   std::vector<std::string> reports_;
   Watcher::Report report_ = [this](const std::string& text) { reports_.push_back(text); };
