@@ -12,6 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
+#include "shards.h"
 #include "stored_object.h"
 #include "terms.h"
 #include "xapian_errors.h"
@@ -146,6 +147,11 @@ IndexWriter& IndexWriter::operator=(IndexWriter&&) noexcept = default;
 IndexWriter::~IndexWriter() = default;
 
 Result<IndexWriter> IndexWriter::Open(const std::string& directory) {
+  if (IsShardList(directory))
+    return Status::Error(platform::ERROR_NOT_SUPPORTED,
+                         "cannot index into " + directory +
+                             ": it lists shards; each machine indexes its own documents into its own "
+                             "local index");
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(directory).parent_path(), ec);
   PrivateFiles private_files;

@@ -16,6 +16,7 @@
 
 #include "platform/error_codes.h"
 #include "search.h"
+#include "shards.h"
 #include "trvidx/index_writer.h"
 #include "xapian_errors.h"
 
@@ -55,11 +56,15 @@ Xapian::Database OpenIndex(const std::string& directory) {
     if (t.idle && t.idle_directory == directory) {
       Xapian::Database db = std::move(*t.idle);
       t.idle.reset();
-      db.reopen();
-      return db;
+      try {
+        db.reopen();
+        return db;
+      } catch (const Xapian::NetworkError&) {
+        // A remote shard went away since: connect afresh below.
+      }
     }
   }
-  return Xapian::Database(directory);
+  return trvidx::OpenIndexAt(directory);
 }
 
 void KeepIdle(Search& search) {

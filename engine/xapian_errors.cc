@@ -18,6 +18,9 @@ uint32_t CodeOfCaughtFailure() {
     return platform::ERROR_INTERNAL_DB_CORRUPTION;
   } catch (const Xapian::DatabaseError&) {
     return platform::ERROR_OPEN_FAILED;
+  } catch (const Xapian::NetworkError&) {
+    // A remote shard refused, went silent past its timeout or hung up.
+    return platform::ERROR_OPEN_FAILED;
   } catch (...) {
     return platform::ERROR_GEN_FAILURE;
   }

@@ -9,7 +9,8 @@ namespace trvidx {
 
 // The code of the exception being handled. Call only inside a catch block.
 // A damaged index is ERROR_INTERNAL_DB_CORRUPTION; any other database
-// failure (opening, locking, reading or writing it) ERROR_OPEN_FAILED;
+// failure (opening, locking, reading or writing it, or reaching a remote
+// shard) ERROR_OPEN_FAILED;
 // memory ERROR_NOT_ENOUGH_MEMORY; anything else ERROR_GEN_FAILURE.
 uint32_t CodeOfCaughtFailure();
 
