@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,8 @@ int FreePort() { return SilentListener().port(); }
 // xapian-tcpsrv serving one index on 127.0.0.1, stopped with the object.
 class ShardServer {
  public:
-  explicit ShardServer(const std::string& index) : port_(FreePort()) {
-    std::string port = std::to_string(port_);
+  explicit ShardServer(const std::string& index, int port = FreePort()) : port_(port) {
+    std::string port_text = std::to_string(port_);
     pid_ = fork();
     if (pid_ == 0) {
       // Its own group, so that the servers it forks per connection stop
@@ -63,7 +64,7 @@ class ShardServer {
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
       execlp("xapian-tcpsrv", "xapian-tcpsrv", "--quiet", "--interface", "127.0.0.1", "--port",
-             port.c_str(), index.c_str(), static_cast<char*>(nullptr));
+             port_text.c_str(), index.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     // Ready once it accepts a connection.
@@ -215,6 +216,22 @@ TEST_F(ShardsTest, ShardThatDoesNotAnswerFailsTheSearch) {
     EXPECT_EQ(IdxStartSearch(&search, "", "apple", &hits), 110u);  // the index cannot be opened
     EXPECT_EQ(search, nullptr);
   }
+}
+
+TEST_F(ShardsTest, ShardServedAgainIsConnectedAfresh) {
+  WriteIndex(Path("remote"), {Doc("r1", "Apple", 1, "apple")});
+  auto server = std::make_unique<ShardServer>(Path("remote"));
+  const int port = server->port();
+  WriteFile(Path("shards"), "remote 127.0.0.1:" + std::to_string(port) + "\n");
+  trvidx_test::TempIndex::SetIndexDirectory(Path("shards"));
+  Outcome before = RunSearch("", "apple");
+  ASSERT_EQ(before.total, 1u);
+  // The engine keeps the ended search's connection for the next search.
+  server.reset();
+  server = std::make_unique<ShardServer>(Path("remote"), port);
+  EXPECT_EQ(RunSearch("", "apple"), before);
+  server.reset();
+  EXPECT_EQ(RunSearch("", "apple").rc, 110u);
 }
 
 TEST_F(ShardsTest, MalformedShardListIsRefused) {
