@@ -51,17 +51,19 @@ std::shared_ptr<Search> Find(void* handle) {
 
 Xapian::Database OpenIndex(const std::string& directory) {
   SearchTable& t = Table();
+  std::optional<Xapian::Database> idle;
   {
     std::lock_guard lock(t.mutex);
-    if (t.idle && t.idle_directory == directory) {
-      Xapian::Database db = std::move(*t.idle);
-      t.idle.reset();
-      try {
-        db.reopen();
-        return db;
-      } catch (const Xapian::NetworkError&) {
-        // A remote shard went away since: connect afresh below.
-      }
+    if (t.idle && t.idle_directory == directory) idle.swap(t.idle);
+  }
+  // Outside the table's lock: bringing remote shards up to date may wait
+  // for them.
+  if (idle) {
+    try {
+      idle->reopen();
+      return std::move(*idle);
+    } catch (const Xapian::NetworkError&) {
+      // A remote shard went away since: connect afresh below.
     }
   }
   return trvidx::OpenIndexAt(directory);
