@@ -178,25 +178,19 @@ class Table:
         self.bits = max(1, (self.total - 1).bit_length())
         if self.bits > 32:
             fail("a table of more than 2^32 counted values is too large to draw from")
-        self.slots = None
-
-    def one(self, rng):
-        return self.values[bisect.bisect(self.cumulative, rng.random() * self.total)]
-
-    def _lay_out(self):
-        slots = []
-        for value, count in zip(self.values, itertools.chain(
-                self.cumulative[:1], map(int.__sub__, self.cumulative[1:], self.cumulative))):
-            slots.extend([value] * count)
-        self.slots = slots
+        # Laid out here, before any worker is forked, so that workers share it.
+        self.slots = []
+        for value, count in pairs:
+            self.slots.extend([value] * count)
         # Per byte of a little-endian 32-bit index, the mask keeping its share of the bits.
         self.masks = [(j, bytes(b & ((1 << max(0, min(8, self.bits - 8 * j))) - 1)
                                 for b in range(256)))
                       for j in range(4) if self.bits < 8 * (j + 1)]
 
+    def one(self, rng):
+        return self.values[bisect.bisect(self.cumulative, rng.random() * self.total)]
+
     def many(self, rng, k):
-        if self.slots is None:
-            self._lay_out()
         drawn = []
         while len(drawn) < k:
             n = k - len(drawn)
