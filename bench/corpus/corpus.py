@@ -27,6 +27,7 @@ import multiprocessing
 import os
 import random
 import re
+import shutil
 import sys
 import tempfile
 import time
@@ -279,11 +280,17 @@ def generate(model, out, count, seed, per_folder, jobs, gzip_allowed):
     folders = [(out, seed, folder, folder * per_folder,
                 min(per_folder, count - folder * per_folder))
                for folder in range((count + per_folder - 1) // per_folder)]
-    if jobs == 1:
-        results = [write_folder((drawer,) + job) for job in folders]
-    else:
-        with multiprocessing.Pool(jobs, _init_worker, (drawer,)) as pool:
-            results = pool.map(_write_folder_in_worker, folders, chunksize=1)
+    try:
+        if jobs == 1:
+            results = [write_folder((drawer,) + job) for job in folders]
+        else:
+            with multiprocessing.Pool(jobs, _init_worker, (drawer,)) as pool:
+                results = pool.map(_write_folder_in_worker, folders, chunksize=1)
+    except BaseException:
+        # A half-written collection would be measured as if it were whole.
+        for name in os.listdir(out):
+            shutil.rmtree(os.path.join(out, name), ignore_errors=True)
+        raise
     return sum(r[0] for r in results), sum(r[1] for r in results)
 
 
@@ -310,7 +317,13 @@ def main(argv):
     gen.add_argument("--no-gzip", action="store_true",
                      help="write compressed kinds uncompressed")
     args = parser.parse_args(argv)
+    try:
+        run(args)
+    except OSError as e:
+        fail(str(e))
 
+
+def run(args):
     if args.command == "learn":
         if not os.path.isdir(args.source):
             fail(f"{args.source}: not a folder")

@@ -104,6 +104,15 @@ class CorpusTest(unittest.TestCase):
         self.assertTrue(any(n.endswith(".rst") for n in names))
         self.assertFalse(any(n.endswith(".gz") for n in names))
 
+    def test_a_failed_run_leaves_no_documents_behind(self):
+        # A kind naming a missing subfolder fails on the first document of
+        # that kind, after others have been written.
+        self.model["kinds"] = [("txt", 3), ("txt/missing", 1)]
+        out = os.path.join(self.work.name, "out")
+        with self.assertRaises(FileNotFoundError):
+            corpus.generate(self.model, out, 25, 1, 10, 1, True)
+        self.assertEqual(os.listdir(out), [])
+
     def test_model_round_trips_through_its_file(self):
         path = os.path.join(self.work.name, "model.json.gz")
         corpus.save_model(self.model, path)
@@ -127,6 +136,7 @@ class CorpusTest(unittest.TestCase):
         cases = [
             (["learn", empty], "no text"),
             (["learn", os.path.join(self.work.name, "missing")], "not a folder"),
+            (["learn", "--model", "no/such/folder/m", self.source], "No such file"),
             (["generate", "--model", garbage, "--count", "1", "out"], "not a model file"),
             (["generate", "--model", "absent", "--count", "1", "out"], "no model"),
             (["generate", "--model", "m", "--count", "1", busy], "not an empty folder"),
