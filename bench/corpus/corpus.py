@@ -36,9 +36,9 @@ MODEL_FORMAT = 1
 DEFAULT_SOURCE = "/usr/share/doc/linux-doc-6.1"
 DEFAULT_MODEL = "corpus-model.json.gz"
 
-# File kinds read as documents; a file without an extension counts as "txt"
-# when it holds no NUL byte. Anything else (images, fonts, scripts) is skipped.
-TEXT_KINDS = ("txt", "rst", "md", "html")
+# File kinds read as documents, by extension (none: plain text, like README);
+# anything else (images, fonts, scripts), or a file with a NUL byte near its
+# start, is skipped.
 KIND_OF_EXTENSION = {"txt": "txt", "text": "txt", "rst": "rst", "md": "md",
                      "markdown": "md", "html": "html", "htm": "html", "": "txt"}
 
