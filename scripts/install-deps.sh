@@ -11,7 +11,7 @@ packages=(
   slapd ldap-utils openssl
   poppler-utils unzip
   dpkg-dev file
-  xapian-tools
+  xapian-tools python3
 )
 # Optional groups, installed only for the caller that names them.
 fuzz_packages=(clang-14 libclang-rt-14-dev)   # --fuzz: fuzz/run.sh
