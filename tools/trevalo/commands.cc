@@ -160,13 +160,17 @@ int RunIndex(const std::vector<std::string>& arguments, FILE* err) {
   return code ? *code : 1;
 }
 
+namespace {
+
 // What --raw writes: the reply's bytes, with control bytes made visible
 // when they would reach a terminal.
-std::string_view RawFor(FILE* out, std::string_view text, std::string* escaped) {
-  if (!isatty(fileno(out))) return text;
-  *escaped = EscapeControls(text);
-  return *escaped;
+void WriteRaw(FILE* out, std::string_view text) {
+  std::string escaped;
+  if (isatty(fileno(out))) text = escaped = EscapeControls(text);
+  std::fwrite(text.data(), 1, text.size(), out);
 }
+
+}  // namespace
 
 int RunSearch(const SearchOptions& typed, bool raw, FILE* out, FILE* err) {
   // Everything typed enters the request in the toolkit's code page.
@@ -187,9 +191,7 @@ int RunSearch(const SearchOptions& typed, bool raw, FILE* out, FILE* err) {
   std::string_view text = reply.get();
   int32_t code = TrailingError(text);
   if (raw) {
-    std::string escaped;
-    std::string_view shown = RawFor(out, text, &escaped);
-    std::fwrite(shown.data(), 1, shown.size(), out);
+    WriteRaw(out, text);
   } else if (code == kNothingFound) {
     std::fprintf(out, "No documents found.\n");
   } else {
@@ -207,9 +209,7 @@ int RunAgents(bool raw, FILE* out, FILE* err) {
   std::string_view text = reply.get();
   if (int32_t code = TrailingError(text); code != 0) return Fail(err, "agents", ErrorText(code));
   if (raw) {
-    std::string escaped;
-    std::string_view shown = RawFor(out, text, &escaped);
-    std::fwrite(shown.data(), 1, shown.size(), out);
+    WriteRaw(out, text);
   } else if (text.empty()) {
     std::fprintf(out, "No agent is enabled; add a folder with \"trevalo add <folder>\".\n");
   } else {
