@@ -98,7 +98,9 @@ std::vector<std::string> EnumRoots(uint32_t type) {
 
 int GetAgentData(const std::string& key, uint32_t* type, std::string& library, int* enable) {
   if (!GetRegValue(key.c_str(), "DLL", library)) return 0;
-  const bool typed = InOneTransaction([&] {
+  // Most agents have their type: only handing one out needs the store's
+  // write transaction.
+  const bool typed = GetRegValue(key.c_str(), "Type", type) || InOneTransaction([&] {
     // Read again inside the transaction: another process may have given the
     // agent its type meanwhile.
     if (GetRegValue(key.c_str(), "Type", type)) return true;
