@@ -74,11 +74,12 @@ int CauseFromErrno(int error) {
 }
 
 // Opens the log with flags; invalid, with errno set, unless it is a regular
-// file of this user.
-platform::UniqueFd OpenLog(const std::string& path, int flags) {
+// file of this user. *opened, when given, receives the file's status.
+platform::UniqueFd OpenLog(const std::string& path, int flags, struct stat* opened = nullptr) {
   platform::UniqueFd fd(::open(path.c_str(), flags | kOpenFlags, kLogMode));
   if (!fd.valid()) return fd;
-  struct stat st;
+  struct stat local;
+  struct stat& st = opened != nullptr ? *opened : local;
   if (::fstat(fd.get(), &st) != 0) return platform::UniqueFd();
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     errno = EACCES;
@@ -240,10 +241,9 @@ bool CLogFile::EnsureFile() {
 int CLogFile::Append(const std::string& text) {
   // Created again if another process of the program deleted the file since
   // EnsureFile, rather than losing the text.
-  platform::UniqueFd fd = OpenLog(path_, O_WRONLY | O_APPEND | O_CREAT);
-  if (!fd.valid()) return CauseFromErrno(errno);
   struct stat before;
-  if (::fstat(fd.get(), &before) != 0) return CauseFromErrno(errno);
+  platform::UniqueFd fd = OpenLog(path_, O_WRONLY | O_APPEND | O_CREAT, &before);
+  if (!fd.valid()) return CauseFromErrno(errno);
   if (!WriteAll(fd.get(), text.data(), text.size())) {
     const int error = errno;
     // A text cut short (a full disk) is taken back whole: the program's lock
