@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -171,8 +170,6 @@ bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, bool quiet, uint64_t b
   return true;
 }
 
-// ------------------------------------------------------------ watch mode
-
 void ReportWatch(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   zeruzovoru::LogEntry(__LINE__, message);
@@ -205,8 +202,6 @@ int Watch(const std::string& index, bool quiet, uint64_t batch) {
   zeruzovoru::WatchLoop(watcher, zeruzovoru::WatchTiming{}, hooks, g_stop);
   return 0;
 }
-
-// ------------------------------------------------------------------------
 
 int Main(int argc, char** argv) {
   static const option kOptions[] = {
