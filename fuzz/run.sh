@@ -52,12 +52,7 @@ ninja -C "$out" -j "${JOBS:-$(nproc)}" fuzzers >/dev/null || ninja -C "$out" -j 
 
 # The fuzzers load trvcmn, which reads the configuration store and may
 # write a log: everything goes to a scratch home, never the user's own.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/trevalo-fuzz-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-mkdir -m 700 -p "$scratch/config" "$scratch/data" "$scratch/run" "$scratch/tmp"
-export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
-export XDG_RUNTIME_DIR=$scratch/run TMPDIR=$scratch/tmp
-unset TREVALO_REGISTRY TREVALO_REGISTRY_HOSTS TREVALO_RUNTIME_DIR
+source scripts/scratch-home.sh fuzz
 
 # --- seeds ---------------------------------------------------------------
 seeds=fuzz/seeds

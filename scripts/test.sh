@@ -11,12 +11,7 @@ jobs=$(nproc)
 
 # Tests and test discovery never touch the user's own settings, logs or
 # desktop: everything they do not place themselves lands in a scratch home.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/trevalo-test-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-mkdir -m 700 -p "$scratch/config" "$scratch/data" "$scratch/run" "$scratch/tmp"
-export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
-export XDG_RUNTIME_DIR=$scratch/run TMPDIR=$scratch/tmp
-unset TREVALO_REGISTRY TREVALO_REGISTRY_HOSTS TREVALO_RUNTIME_DIR
+source scripts/scratch-home.sh test
 
 echo "== build" >&2
 scripts/build.sh build
