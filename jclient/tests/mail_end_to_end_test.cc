@@ -49,7 +49,7 @@ const std::string kFrank = Message("Frank <frank@example.org>", "Parking", "Leve
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Runs a program; its standard output.
-std::string Run(const std::vector<std::string>& argv) {
+std::string Output(const std::vector<std::string>& argv) {
   platform::Result<platform::RunResult> run = platform::RunProgram(argv);
   EXPECT_TRUE(run.ok()) << run.status().message();
   if (!run.ok()) return "";
@@ -57,7 +57,7 @@ std::string Run(const std::vector<std::string>& argv) {
   return run->output;
 }
 
-std::string Index() { return Run({Bin() + "/zeruzovoru", "--quiet"}); }
+std::string Index() { return Output({Bin() + "/zeruzovoru", "--quiet"}); }
 
 class MailEndToEnd : public testing::Test {
  protected:
@@ -68,7 +68,7 @@ class MailEndToEnd : public testing::Test {
     Write(Maildir() / "cur" / "1001.bob.host:2,S", kBob);
     Write(Maildir() / "cur" / "1002.junk.host:2,", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     Write(Mbox(), MboxEntry(kCarol) + MboxEntry(kDave));
-    Run({Bin() + "/trevalo", "add", "--mail", Maildir().string(), Mbox().string()});
+    Output({Bin() + "/trevalo", "add", "--mail", Maildir().string(), Mbox().string()});
     first_run_ = new std::string(Index());
   }
   static void TearDownTestSuite() { delete first_run_; }
@@ -90,7 +90,7 @@ const SearchCase kSearches[] = {
     {"pg=q&q=from:alice budget&what=mail", "docs=1 1 1", "Budget 2021"},
     {"pg=q&q=subject:holidays&what=mail", "docs=1 1 1", "Holidays"},
     {"pg=q&q=quarterly&what=mail", "docs=1 1 1", "Budget 2021"},
-    {"pg=q&q=to:team budget&what=mail", "docs=1 3 3", ""},
+    {"pg=q&q=to:team&what=mail", "docs=1 4 4", ""},
     {"pg=q&q=budget", "docs=1 3 3", ""},
     {"pg=q&q=from:carol", "docs=1 1 1", "Budget review"},
     {"pg=q&q=budget&what=docs", kNothingFound, ""},
@@ -111,7 +111,7 @@ TEST_F(MailEndToEnd, IndexesAndSearchesMail) {
     }
   }
   // As a user types it.
-  const std::string shown = Run({Bin() + "/trevalo", "search", "--in", "mail", "from:alice", "budget"});
+  const std::string shown = Output({Bin() + "/trevalo", "search", "--in", "mail", "from:alice", "budget"});
   EXPECT_NE(shown.find("Budget 2021"), std::string::npos) << shown;
 }
 
