@@ -107,7 +107,7 @@ for n in ${sizes//,/ }; do
   "$bin/trvidx_mix_bench" "$work/trvidx" "$out/queries.tsv" | tee "$out/queries-$n.txt" >&2
   read -r _ _ t50 t99 x50 x99 c50 c99 < <(grep '^all ' "$out/queries-$n.txt")
   read -r _ _ f50 f99 < <(grep '^fetch200 ' "$out/queries-$n.txt")
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$row" "$o" "$r" "$t50" "$t99" "$x50" "$x99" \
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$row" "$o" "$r" "$t50" "$t99" "$x50" "$x99" \
     "$c50" "$c99" "$f50" "$f99" >>"$results"
   rm -rf "$work/trvidx"
 done
