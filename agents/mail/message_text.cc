@@ -5,6 +5,7 @@
 #include <gmime/gmime.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -123,6 +124,7 @@ class Walk {
 
   void Object(GMimeObject* object, int depth) {
     if (object == nullptr || depth > kMaxDepth || Full()) return;
+    if (budget_ != nullptr && budget_->Exhausted()) return;
     if (GMIME_IS_MESSAGE_PART(object)) {
       GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
       if (inner == nullptr) return;
@@ -141,9 +143,10 @@ class Walk {
   bool Full() const { return out_->text.size() >= kMaxMessageTextBytes; }
 
   void Append(std::string_view text) {
-    if (text.empty()) return;
+    if (text.empty() || Full()) return;
     if (!out_->text.empty()) out_->text += '\n';
-    out_->text.append(text.substr(0, kMaxMessageTextBytes - std::min(kMaxMessageTextBytes, out_->text.size())));
+    const size_t room = kMaxMessageTextBytes - std::min(kMaxMessageTextBytes, out_->text.size());
+    out_->text.append(text.substr(0, room));
   }
 
   void Multipart(GMimeMultipart* multipart, int depth) {
