@@ -27,6 +27,10 @@ AGENT_SET_CANCEL_FN CancelSlot(const AGENT_VECTORS& v) {
   return reinterpret_cast<AGENT_SET_CANCEL_FN>(v.reserved[AGENT_SLOT_SET_CANCEL]);
 }
 
+AGENT_CONCURRENT_READS_FN ConcurrentReadsSlot(const AGENT_VECTORS& v) {
+  return reinterpret_cast<AGENT_CONCURRENT_READS_FN>(v.reserved[AGENT_SLOT_CONCURRENT_READS]);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- listing
@@ -81,6 +85,11 @@ Result<AgentDocument> AgentOps::ReadDocument(const OBJECT_HANDLE& handle) const 
   for (const char* text : {d.title, d.subject, d.author, d.location, d.extension, d.text})
     if (text == nullptr) return Broken("GetDocument", "left a text unset");
   return AgentDocument(std::move(record));
+}
+
+bool AgentOps::ConcurrentReads() const {
+  AGENT_CONCURRENT_READS_FN concurrent = ConcurrentReadsSlot(*v_);
+  return concurrent != nullptr && concurrent() != 0;
 }
 
 // ------------------------------------------------------------------- roots
