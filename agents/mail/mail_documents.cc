@@ -102,6 +102,9 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document) {
     Log(__LINE__, "skipped a message of %s: cannot be read (error %d)", file.path.c_str(), rc);
   }
   if (rc != 0) return rc;
+  for (const std::string& why : message.unread)
+    Log(__LINE__, "a message of %s at byte %llu: attachment not read: %s", file.path.c_str(),
+        static_cast<unsigned long long>(file.begin), why.c_str());
 
   auto doc = std::make_unique<Document>();
   doc->subject = platform::Utf8ToCp1252(message.subject);
