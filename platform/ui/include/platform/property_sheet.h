@@ -94,6 +94,13 @@ struct PROPSHEETPAGE {
   const char* pszHeaderSubTitle = nullptr;
 };
 
+// What a page's PSN_* notification points to. lParam: for PSN_APPLY, TRUE
+// when OK is closing the sheet, FALSE for Apply.
+struct PSHNOTIFY {
+  NMHDR hdr;
+  LPARAM lParam = 0;
+};
+
 // Copies page (dwSize bytes of it) into a new page and calls the callback
 // with PSPCB_ADDREF. Null with ERROR_INVALID_PARAMETER for a bad record.
 HPROPSHEETPAGE CreatePropertySheetPage(const PROPSHEETPAGE* page);
