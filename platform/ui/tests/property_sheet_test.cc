@@ -141,7 +141,9 @@ TEST(PropertySheetPage, RecordLayout) {
       {"pszHeaderTitle", offsetof(PROPSHEETPAGE, pszHeaderTitle), 72},
       {"pszHeaderSubTitle", offsetof(PROPSHEETPAGE, pszHeaderSubTitle), 80},
   };
-  for (const Field& f : kFields) EXPECT_EQ(f.offset, f.expected) << f.name;
+  for (const Field& f : kFields) {
+    EXPECT_EQ(f.offset, f.expected) << f.name;
+  }
 }
 
 TEST(PropertySheetPage, MadeAndDestroyedOutsideASheet) {
