@@ -87,13 +87,14 @@ bool ReadFolder(const std::string& folder, bool hidden_folders, std::vector<Pend
       if (!hidden || hidden_folders) folders->push_back(folder + "/" + name);
       continue;
     }
-    if (hidden || (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
-      continue;
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    // A file system that gives no types may still hold a hidden folder.
+    if (hidden && !(hidden_folders && entry->d_type == DT_UNKNOWN)) continue;
     const int flags = entry->d_type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
     if (fstatat(dfd, name, &st, flags) != 0) continue;
     if (S_ISDIR(st.st_mode) && entry->d_type == DT_UNKNOWN) {
       folders->push_back(folder + "/" + name);
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (S_ISREG(st.st_mode) && !hidden) {
       files->push_back({folder + "/" + name, "", MaildirStamp(st), static_cast<uint64_t>(st.st_size)});
     }
   }

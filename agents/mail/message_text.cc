@@ -1,12 +1,20 @@
 // Reading a message's headers and text with GMime.
 #include "message_text.h"
 
+#include <fcntl.h>
 #include <gmime/gmime.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
-#include <mutex>
 
+#include "extract_programs.h"
 #include "platform/error_codes.h"
+#include "platform/process.h"
+#include "platform/unique_fd.h"
 
 namespace trvmail {
 namespace {
@@ -25,7 +33,27 @@ using GPtr = std::unique_ptr<T, GObjectUnref>;
 struct GFree {
   void operator()(void* p) const { g_free(p); }
 };
-using GString8 = std::unique_ptr<char, GFree>;
+using GText = std::unique_ptr<char, GFree>;
+
+// Reading an attachment by a program, without a budget of the caller's.
+constexpr std::chrono::seconds kProgramTimeout{60};
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return false;
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+struct RemoveOnExit {
+  const std::string& path;
+  ~RemoveOnExit() { ::unlink(path.c_str()); }
+};
 
 // GMime's start-up happens once per process and is never undone: its types
 // stay registered with GObject for as long as the process lives.
@@ -46,7 +74,7 @@ GMimeParserOptions* ParserOptions() {
 
 std::string AddressText(InternetAddressList* list) {
   if (list == nullptr || internet_address_list_length(list) == 0) return {};
-  GString8 text(internet_address_list_to_string(list, nullptr, FALSE));
+  GText text(internet_address_list_to_string(list, nullptr, FALSE));
   return text ? text.get() : "";
 }
 
@@ -96,6 +124,7 @@ class Walk {
 
   void Object(GMimeObject* object, int depth) {
     if (object == nullptr || depth > kMaxDepth || Full()) return;
+    if (budget_ != nullptr && budget_->Exhausted()) return;
     if (GMIME_IS_MESSAGE_PART(object)) {
       GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
       if (inner == nullptr) return;
@@ -114,9 +143,10 @@ class Walk {
   bool Full() const { return out_->text.size() >= kMaxMessageTextBytes; }
 
   void Append(std::string_view text) {
-    if (text.empty()) return;
+    if (text.empty() || Full()) return;
     if (!out_->text.empty()) out_->text += '\n';
-    out_->text.append(text.substr(0, kMaxMessageTextBytes - std::min(kMaxMessageTextBytes, out_->text.size())));
+    const size_t room = kMaxMessageTextBytes - std::min(kMaxMessageTextBytes, out_->text.size());
+    out_->text.append(text.substr(0, room));
   }
 
   void Multipart(GMimeMultipart* multipart, int depth) {
@@ -171,9 +201,12 @@ class Walk {
       else if (IsType(object, "text", "*")) kind = trvfiles::Kind::kPlain;
       else return;
     }
-    // PDF and office documents need the extractor programs on a file of
-    // their own; compressed text, a decompressor.
-    if (kind == trvfiles::Kind::kPdf || kind == trvfiles::Kind::kOffice || extension == "gz") return;
+    if (kind == trvfiles::Kind::kPdf || kind == trvfiles::Kind::kOffice) {
+      ThroughProgram(part, kind, extension, filename);
+      return;
+    }
+    // Compressed text would need a decompressor.
+    if (extension == "gz") return;
     const std::string content = PartContent(part, IsType(object, "text", "*"));
     if (trvfiles::LooksBinary(content)) return;
     trvfiles::Extracted extracted;
@@ -184,6 +217,35 @@ class Walk {
       default: trvfiles::ExtractPlain(content, &extracted); break;
     }
     Append(filename);
+    Append(extracted.text);
+  }
+
+  // The extractor programs read files: the attachment goes to a private
+  // temporary one for as long as they need it.
+  void ThroughProgram(GMimePart* part, trvfiles::Kind kind, const std::string& extension,
+                      const std::string& filename) {
+    const std::string shown = filename.empty() ? "an attachment" : filename;
+    auto path = platform::CreateTempFile(platform::GetTempPath(), "trvmail-");
+    if (!path.ok()) {
+      out_->unread.push_back(shown + ": " + path.status().message());
+      return;
+    }
+    const RemoveOnExit remove{path.value()};
+    const std::string content = PartContent(part, false);
+    if (!WriteFile(path.value(), content)) {
+      out_->unread.push_back(shown + ": cannot write " + path.value() + ": " + std::strerror(errno));
+      return;
+    }
+    trvfiles::Budget minute(trvfiles::Budget::Clock::now() + kProgramTimeout);
+    trvfiles::Budget& budget = budget_ != nullptr ? *budget_ : minute;
+    trvfiles::Extracted extracted;
+    std::string failure;
+    if (trvfiles::ExtractWithProgram(kind, path.value(), extension, &extracted, budget, &failure) != 0) {
+      if (budget.Why() == trvfiles::Budget::Stop::kNone) out_->unread.push_back(shown + ": " + failure);
+      return;
+    }
+    Append(filename);
+    Append(extracted.title);
     Append(extracted.text);
   }
 

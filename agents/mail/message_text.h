@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract.h"
 
@@ -25,14 +26,19 @@ struct MessageText {
   std::optional<int64_t> date;  // the Date header, seconds since 1970 UTC
   // The body (a plain-text alternative before an HTML one, HTML through the
   // HTML extractor), then each attachment the file agent's extractors read
-  // (text, HTML, Markdown, reStructuredText) after its file name.
+  // (text, HTML, Markdown, reStructuredText, PDF and office documents) after
+  // its file name.
   std::string text;
+  // Attachments of those kinds that could not be read, and why: for the log.
+  std::vector<std::string> unread;
 };
 
 // Reads one message. 0, or ERROR_BAD_FORMAT for bytes that hold no message
 // (binary data, no header at all). Damaged parts (bad encodings, a missing
-// closing boundary) give what can be read of them. The budget stops the
-// extractors early; the caller looks at it afterwards.
+// closing boundary) give what can be read of them. A PDF or office
+// attachment is written to a private temporary file for the extractor
+// programs. The budget (null: a minute) stops the extractors early; the
+// caller looks at it afterwards.
 int ReadMessageText(std::string_view bytes, MessageText* out, trvfiles::Budget* budget);
 
 }  // namespace trvmail
