@@ -42,7 +42,7 @@ constexpr DialogTemplate kExtra = Dialog(0, "Extra", 120, 60, kExtraControls, kP
 
 // What a page does and says: its answers to the sheet, and everything it
 // heard, in one log shared by the pages of a test.
-struct PageSpec {
+struct PageRole {
   const char* name;
   std::vector<std::string>* log;
   UINT allow_create = 1;
@@ -57,12 +57,12 @@ struct PageSpec {
 // DWLP_USER from WM_INITDIALOG on, any command makes the sheet's Apply
 // available.
 intptr_t PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* spec = reinterpret_cast<PageSpec*>(GetWindowLongPtr(page, DWLP_USER));
+  auto* role = reinterpret_cast<PageRole*>(GetWindowLongPtr(page, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG: {
       const auto* record = reinterpret_cast<const PROPSHEETPAGE*>(lparam);
       SetWindowLongPtr(page, DWLP_USER, record->lParam);
-      reinterpret_cast<PageSpec*>(record->lParam)->Log("init");
+      reinterpret_cast<PageRole*>(record->lParam)->Log("init");
       return TRUE;
     }
     case WM_COMMAND:
@@ -72,11 +72,11 @@ intptr_t PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       const auto* note = reinterpret_cast<const PSHNOTIFY*>(lparam);
       LONG_PTR answer = 0;
       switch (note->hdr.code) {
-        case PSN_SETACTIVE: spec->Log("set active"); answer = spec->set_active; break;
-        case PSN_KILLACTIVE: spec->Log("kill active"); answer = spec->kill_active; break;
-        case PSN_APPLY: spec->Log(note->lParam ? "apply, closing" : "apply"); answer = spec->apply; break;
-        case PSN_RESET: spec->Log("reset"); break;
-        case PSN_QUERYCANCEL: spec->Log("query cancel"); answer = spec->query_cancel; break;
+        case PSN_SETACTIVE: role->Log("set active"); answer = role->set_active; break;
+        case PSN_KILLACTIVE: role->Log("kill active"); answer = role->kill_active; break;
+        case PSN_APPLY: role->Log(note->lParam ? "apply, closing" : "apply"); answer = role->apply; break;
+        case PSN_RESET: role->Log("reset"); break;
+        case PSN_QUERYCANCEL: role->Log("query cancel"); answer = role->query_cancel; break;
         default: return FALSE;
       }
       EXPECT_EQ(GetSheetPages(note->hdr.hwndFrom).empty(), false);
@@ -84,7 +84,7 @@ intptr_t PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
     case WM_DESTROY:
-      spec->Log("destroy");
+      role->Log("destroy");
       return FALSE;
     default:
       return FALSE;
@@ -92,19 +92,19 @@ intptr_t PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 UINT PageCallback(HWND, UINT message, PROPSHEETPAGE* record) {
-  auto* spec = reinterpret_cast<PageSpec*>(record->lParam);
+  auto* role = reinterpret_cast<PageRole*>(record->lParam);
   static constexpr const char* kWords[] = {"addref", "release", "create"};
-  spec->Log(std::string("callback ") + kWords[message]);
-  return message == PSPCB_CREATE ? spec->allow_create : 1;
+  role->Log(std::string("callback ") + kWords[message]);
+  return message == PSPCB_CREATE ? role->allow_create : 1;
 }
 
 // A page on an indirect template, counted in refs.
-PROPSHEETPAGE Describe(const DialogTemplate& dialog, PageSpec* spec, UINT* refs) {
+PROPSHEETPAGE Describe(const DialogTemplate& dialog, PageRole* role, UINT* refs) {
   PROPSHEETPAGE record;
   record.dwFlags = PSP_DLGINDIRECT | PSP_USECALLBACK | PSP_USEREFPARENT;
   record.pszTemplate = reinterpret_cast<const char*>(&dialog);
   record.pfnDlgProc = PageProc;
-  record.lParam = reinterpret_cast<LPARAM>(spec);
+  record.lParam = reinterpret_cast<LPARAM>(role);
   record.pfnCallback = PageCallback;
   record.pcRefParent = refs;
   return record;
@@ -148,16 +148,18 @@ TEST(PropertySheetPage, RecordLayout) {
 
 TEST(PropertySheetPage, MadeAndDestroyedOutsideASheet) {
   std::vector<std::string> log;
-  PageSpec spec{"page", &log};
+  PageRole role{"page", &log};
   UINT refs = 0;
   // A caller's own fields after the record travel with it.
   struct Extended {
     PROPSHEETPAGE record;
     uint64_t own = 0x5EED;
-  } extended{Describe(kGeneral, &spec, &refs)};
+  } extended{Describe(kGeneral, &role, &refs)};
   extended.record.dwSize = sizeof(Extended);
   extended.record.pfnCallback = [](HWND, UINT message, PROPSHEETPAGE* record) -> UINT {
-    if (message == PSPCB_ADDREF) EXPECT_EQ(reinterpret_cast<Extended*>(record)->own, 0x5EEDu);
+    if (message == PSPCB_ADDREF) {
+      EXPECT_EQ(reinterpret_cast<Extended*>(record)->own, 0x5EEDu);
+    }
     return PageCallback(nullptr, message, record);
   };
   HPROPSHEETPAGE page = CreatePropertySheetPage(&extended.record);
@@ -174,7 +176,7 @@ TEST(PropertySheetPage, MadeAndDestroyedOutsideASheet) {
 
 TEST(PropertySheetPage, BadRecordsAreRefused) {
   std::vector<std::string> log;
-  PageSpec spec{"page", &log};
+  PageRole role{"page", &log};
   UINT refs = 0;
   struct Case {
     const char* what;
@@ -196,7 +198,7 @@ TEST(PropertySheetPage, BadRecordsAreRefused) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    PROPSHEETPAGE record = Describe(kGeneral, &spec, &refs);
+    PROPSHEETPAGE record = Describe(kGeneral, &role, &refs);
     c.spoil(record);
     SetLastError(0);
     EXPECT_EQ(CreatePropertySheetPage(&record), nullptr);
@@ -219,11 +221,11 @@ TEST(PropertySheetPage, TemplateAndTitleFromAModule) {
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 
   std::vector<std::string> log;
-  PageSpec spec{"unix", &log};
+  PageRole role{"unix", &log};
   record.pszTemplate = MAKEINTRESOURCE(106);
   record.dwFlags = PSP_USETITLE;
   record.pszTitle = MAKEINTRESOURCE(5001);
-  record.lParam = reinterpret_cast<LPARAM>(&spec);
+  record.lParam = reinterpret_cast<LPARAM>(&role);
   auto scripted = std::make_shared<ScriptedPresenter>();
   PresenterScope scope(scripted);
   scripted->OnDialog("Properties for someone", [](DialogDriver& sheet) {
@@ -242,9 +244,9 @@ TEST(PropertySheetPage, TemplateAndTitleFromAModule) {
 
 TEST(PropertySheetPage, AddPageFunctionStopsAtTheLimit) {
   std::vector<std::string> log;
-  PageSpec spec{"page", &log};
+  PageRole role{"page", &log};
   UINT refs = 0;
-  PROPSHEETPAGE record = Describe(kGeneral, &spec, &refs);
+  PROPSHEETPAGE record = Describe(kGeneral, &role, &refs);
   HPROPSHEETPAGE page = CreatePropertySheetPage(&record);
   EXPECT_EQ(AddPageToList(page, 0), 0);  // no list: refused, still the caller's
   SheetPages list;
@@ -264,8 +266,8 @@ TEST(PropertySheetPage, AddPageFunctionStopsAtTheLimit) {
 // once.
 TEST(PropertySheet, TwoPagesApplyThenOK) {
   std::vector<std::string> log;
-  PageSpec general{"general", &log};
-  PageSpec extra{"extra", &log};
+  PageRole general{"general", &log};
+  PageRole extra{"extra", &log};
   UINT refs = 0;
   PROPSHEETPAGE one = Describe(kGeneral, &general, &refs);
   PROPSHEETPAGE two = Describe(kExtra, &extra, &refs);
@@ -314,8 +316,8 @@ TEST(PropertySheet, TwoPagesApplyThenOK) {
 
 TEST(PropertySheet, CancelResetsWithoutApplying) {
   std::vector<std::string> log;
-  PageSpec general{"general", &log};
-  PageSpec extra{"extra", &log};
+  PageRole general{"general", &log};
+  PageRole extra{"extra", &log};
   UINT refs = 0;
   PROPSHEETPAGE one = Describe(kGeneral, &general, &refs);
   PROPSHEETPAGE two = Describe(kExtra, &extra, &refs);
@@ -338,35 +340,35 @@ TEST(PropertySheet, CancelResetsWithoutApplying) {
 TEST(PropertySheet, PagesThatRefuse) {
   struct Case {
     const char* what;
-    void (*setup)(PageSpec& general, PageSpec& extra);
+    void (*setup)(PageRole& general, PageRole& extra);
     void (*act)(DialogDriver& sheet);
     int active_after;  // -1: the sheet has closed
   };
   const Case kCases[] = {
       {"invalid fields keep the page",
-       [](PageSpec& g, PageSpec&) { g.kill_active = TRUE; },
+       [](PageRole& g, PageRole&) { g.kill_active = TRUE; },
        [](DialogDriver& s) { EXPECT_FALSE(s.SelectPage(1)); }, 0},
       {"a page that will not show",
-       [](PageSpec&, PageSpec& e) { e.set_active = -1; },
+       [](PageRole&, PageRole& e) { e.set_active = -1; },
        [](DialogDriver& s) { EXPECT_FALSE(s.SelectPage(1)); }, 0},
       {"apply refused shows the page that refused",
-       [](PageSpec& g, PageSpec&) { g.apply = PSNRET_INVALID; },
+       [](PageRole& g, PageRole&) { g.apply = PSNRET_INVALID; },
        [](DialogDriver& s) {
          EXPECT_TRUE(s.SelectPage(1));
          EXPECT_TRUE(s.Press(IDOK));
        },
        0},
       {"apply refused without changing page",
-       [](PageSpec& g, PageSpec&) { g.apply = PSNRET_INVALID_NOCHANGEPAGE; },
+       [](PageRole& g, PageRole&) { g.apply = PSNRET_INVALID_NOCHANGEPAGE; },
        [](DialogDriver& s) {
          EXPECT_TRUE(s.SelectPage(1));
          EXPECT_TRUE(s.Press(IDOK));
        },
        1},
-      {"cancel refused", [](PageSpec& g, PageSpec&) { g.query_cancel = TRUE; },
+      {"cancel refused", [](PageRole& g, PageRole&) { g.query_cancel = TRUE; },
        [](DialogDriver& s) { EXPECT_TRUE(s.Press(IDCANCEL)); }, 0},
       {"a page whose callback refuses leaves the sheet",
-       [](PageSpec&, PageSpec& e) { e.allow_create = 0; },
+       [](PageRole&, PageRole& e) { e.allow_create = 0; },
        [](DialogDriver& s) {
          EXPECT_FALSE(s.SelectPage(1));
          EXPECT_EQ(s.Snapshot().pages.size(), 1u);
@@ -376,8 +378,8 @@ TEST(PropertySheet, PagesThatRefuse) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> log;
-    PageSpec general{"general", &log};
-    PageSpec extra{"extra", &log};
+    PageRole general{"general", &log};
+    PageRole extra{"extra", &log};
     c.setup(general, extra);
     UINT refs = 0;
     PROPSHEETPAGE one = Describe(kGeneral, &general, &refs);
@@ -389,8 +391,8 @@ TEST(PropertySheet, PagesThatRefuse) {
       ASSERT_FALSE(sheet.ended());
       EXPECT_EQ(sheet.Snapshot().active_page, c.active_after);
       // Whatever a page refused, the sheet still closes when nothing stops it.
-      general = PageSpec{"general", &log};
-      extra = PageSpec{"extra", &log};
+      general = PageRole{"general", &log};
+      extra = PageRole{"extra", &log};
       EXPECT_TRUE(sheet.Press(IDCANCEL));
     });
     EXPECT_EQ(ShowSheet({CreatePropertySheetPage(&one), CreatePropertySheetPage(&two)}, "Refusals"), 0);
@@ -400,9 +402,9 @@ TEST(PropertySheet, PagesThatRefuse) {
 
 TEST(PropertySheet, BadHeadersFailAndFreeThePages) {
   std::vector<std::string> log;
-  PageSpec spec{"page", &log};
+  PageRole role{"page", &log};
   UINT refs = 0;
-  PROPSHEETPAGE record = Describe(kGeneral, &spec, &refs);
+  PROPSHEETPAGE record = Describe(kGeneral, &role, &refs);
   SetLastError(0);
   EXPECT_EQ(PropertySheet(nullptr), -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
@@ -416,14 +418,14 @@ TEST(PropertySheet, BadHeadersFailAndFreeThePages) {
   EXPECT_EQ(refs, 0u);
 
   // Pages that all refuse to be made: nothing to show.
-  spec.allow_create = 0;
+  role.allow_create = 0;
   EXPECT_EQ(ShowSheet({CreatePropertySheetPage(&record)}, "Refused"), -1);
   EXPECT_EQ(refs, 0u);
 }
 
 TEST(PropertySheet, ModelessServedByTheThreadsLoop) {
   std::vector<std::string> log;
-  PageSpec general{"general", &log};
+  PageRole general{"general", &log};
   UINT refs = 0;
   PROPSHEETPAGE one = Describe(kGeneral, &general, &refs);
   auto scripted = std::make_shared<ScriptedPresenter>();
