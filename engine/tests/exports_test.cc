@@ -50,6 +50,7 @@ TEST(Exports, AreExactlyTheEngineInterface) {
       "unsigned int)",
       "trvidx::IndexWriter::Open(std::__cxx11::basic_string<char, std::char_traits<char>, "
       "std::allocator<char> > const&)",
+      "trvidx::IndexWriter::Rebuilding() const",
       "trvidx::IndexWriter::Replace(trvidx::IndexDocument const&)",
       "trvidx::IndexWriter::operator=(trvidx::IndexWriter&&)",
       "trvidx::IndexWriter::~IndexWriter()",

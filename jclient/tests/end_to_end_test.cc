@@ -82,10 +82,13 @@ struct SearchCase {
 const SearchCase kSearches[] = {
     {"pg=q&q=common", "docs=1 10 12", ""},
     {"pg=q&q=+common alpha03", "docs=1 10 12", "/note03.txt"},
-    {"pg=q&q=apple pie&what=docs", "docs=1 1 1", "/pie.md"},
+    {"pg=q&q=apple pie&what=docs", "docs=1 2 2", "/pie.md"},
+    // A word finds its other forms too, its own form first.
+    {"pg=q&q=apples", "docs=1 2 2", "/budget.txt"},
+    {"pg=q&q=apple", "docs=1 2 2", "/pie.md"},
     {"pg=q&q=-common&what=docs", "docs=1 4 4", ""},
     {"pg=q&q=title:tart", "docs=1 1 1", "/tart.html"},
-    {"pg=x&q=pear | apple&r=tart", "docs=1 2 2", "/tart.html"},
+    {"pg=x&q=pear | apple&r=tart", "docs=1 3 3", "/tart.html"},
     {"pg=q&q=common&d0=1/5/2020&d1=1/8/2020", "docs=1 4 4", ""},
     {"pg=q&q=+common&d1=1/2/2020&what=docs", "docs=1 2 2", ""},
     {"pg=q&q=common&what=mail", "error=-536608232", ""},
