@@ -1,5 +1,4 @@
-// The presenters: scripted for tests, terminal for programs; and the
-// process's current one.
+// The terminal presenter for programs, and the process's current presenter.
 #include "platform/presenter.h"
 
 #include <strings.h>
@@ -12,35 +11,6 @@
 #include "platform/message_box.h"
 
 namespace platform {
-
-void ScriptedPresenter::QueueAnswer(int button_id) {
-  std::lock_guard lock(mu_);
-  answers_.push_back(button_id);
-}
-
-std::vector<MessageBoxRequest> ScriptedPresenter::boxes() const {
-  std::lock_guard lock(mu_);
-  return boxes_;
-}
-
-std::vector<WindowEvent> ScriptedPresenter::window_events() const {
-  std::lock_guard lock(mu_);
-  return events_;
-}
-
-int ScriptedPresenter::ShowMessageBox(const MessageBoxRequest& box) {
-  std::lock_guard lock(mu_);
-  boxes_.push_back(box);
-  if (answers_.empty()) return MessageBoxDefault(box.flags);
-  int answer = answers_.front();
-  answers_.pop_front();
-  return answer;
-}
-
-void ScriptedPresenter::WindowChanged(const WindowEvent& event) {
-  std::lock_guard lock(mu_);
-  events_.push_back(event);
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Resources of a deliverable: string tables now, dialog templates, menus and
-// icons as they come, held as constant tables.
+// Resources of a deliverable: string tables, dialog templates, menus and
+// icons, held as constant tables (resource_templates.h).
 //
 // Each deliverable keeps its built-in English tables under
 // resources/<deliverable>/. A language resource library (for example
@@ -31,6 +31,7 @@
 #include <string>
 
 #include "platform/module.h"
+#include "platform/resource_templates.h"
 
 // One row of a string table. Text in the deliverable's 8-bit code page
 // (CP1252), NUL-terminated. Rows are sorted by id, ids unique.
@@ -41,11 +42,17 @@ struct StringResource {
 
 // What a resource library hands out. Plain C layout: it crosses a library
 // boundary. `size` is sizeof the table as its library was built, so that
-// fields added at the end (dialogs, menus) are read only when present.
+// fields added at the end are read only when present.
 struct TrevaloResourceTable {
   uint32_t size;
   const StringResource* strings;
   size_t string_count;
+  const platform::DialogTemplate* dialogs;
+  size_t dialog_count;
+  const platform::MenuTemplate* menus;
+  size_t menu_count;
+  const platform::IconResource* icons;
+  size_t icon_count;
 };
 
 #define TREVALO_RESOURCE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -66,11 +73,30 @@ constexpr bool StringsSorted(std::span<const StringResource> rows) {
 
 template <size_t N>
 constexpr TrevaloResourceTable MakeResourceTable(const StringResource (&strings)[N]) {
-  return TrevaloResourceTable{sizeof(TrevaloResourceTable), strings, N};
+  return TrevaloResourceTable{sizeof(TrevaloResourceTable), strings, N, nullptr, 0, nullptr, 0, nullptr, 0};
+}
+
+// Any of the spans may be empty.
+constexpr TrevaloResourceTable MakeResourceTable(std::span<const StringResource> strings,
+                                                 std::span<const DialogTemplate> dialogs,
+                                                 std::span<const MenuTemplate> menus = {},
+                                                 std::span<const IconResource> icons = {}) {
+  return TrevaloResourceTable{sizeof(TrevaloResourceTable), strings.data(), strings.size(),
+                              dialogs.data(), dialogs.size(), menus.data(), menus.size(),
+                              icons.data(), icons.size()};
 }
 
 // The row with that id in a table, or null.
 const StringResource* FindString(const TrevaloResourceTable& table, uint32_t id);
+// The dialog, menu or icon a table holds under that number or name, or null.
+const DialogTemplate* FindDialog(const TrevaloResourceTable& table, ResourceRef ref);
+const MenuTemplate* FindMenu(const TrevaloResourceTable& table, ResourceRef ref);
+const IconResource* FindIcon(const TrevaloResourceTable& table, ResourceRef ref);
+
+// The table a loaded library exports (TrevaloResources), or null with the
+// last error set (ERROR_PROC_NOT_FOUND, ERROR_INVALID_DATA). For the
+// templates a module handle names (a page description's instance, say).
+const TrevaloResourceTable* ModuleResources(HMODULE module);
 
 // Where a deliverable's resources come from: the active resource library
 // (none at first), then the built-in table. Not thread-safe while Use/Reset
@@ -90,6 +116,10 @@ class ResourceSource {
 
   HMODULE module() const { return module_; }
   const StringResource* FindString(uint32_t id) const;
+  // Null with ERROR_RESOURCE_NAME_NOT_FOUND (1814) when neither holds it.
+  const DialogTemplate* FindDialog(ResourceRef ref) const;
+  const MenuTemplate* FindMenu(ResourceRef ref) const;
+  const IconResource* FindIcon(ResourceRef ref) const;
 
  private:
   const TrevaloResourceTable* built_in_;

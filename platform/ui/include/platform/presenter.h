@@ -2,20 +2,26 @@
 //
 // Programs use the TerminalPresenter (the default); tests install a
 // ScriptedPresenter that records what was shown and answers as scripted.
-// Dialogs, menus and notification-area icons will reach the presenter
-// through further virtual functions of the same interface.
+// Message boxes, dialogs and property sheets, pop-up menus, notification-
+// area icons and help topics all come here; nothing in this interface
+// assumes a terminal.
 #ifndef TREVALO_PLATFORM_PRESENTER_H_
 #define TREVALO_PLATFORM_PRESENTER_H_
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dialog_driver.h"
+#include "platform/resource_templates.h"
 #include "platform/ui_types.h"
 
 namespace platform {
@@ -36,31 +42,123 @@ struct WindowEvent {
   std::string change;  // "restored", "minimized", "shown", "hidden", "brought to front"
 };
 
-// Implementations must be thread-safe: any thread may show a box.
+// One item of a pop-up menu as shown (pop-ups flattened: depth 0 is the
+// pop-up being tracked).
+struct MenuLine {
+  int depth = 0;
+  std::string text;     // CP1252, '&' kept
+  uint32_t command = 0;
+  uint32_t flags = 0;   // MF_* (MF_SEPARATOR, MF_CHECKED, MF_GRAYED, MF_POPUP, MFS_DEFAULT)
+};
+
+struct MenuRequest {
+  HWND owner = nullptr;
+  int x = 0, y = 0;     // where it was asked to show
+  std::vector<MenuLine> lines;
+};
+
+// A notification-area icon added, modified or deleted.
+struct NotifyIconEvent {
+  enum class Action { kAdded, kModified, kDeleted } action = Action::kAdded;
+  HWND owner = nullptr;
+  uint32_t id = 0;
+  std::string tip;                     // CP1252
+  const IconResource* icon = nullptr;  // null: none
+};
+
+// A help topic shown as a pop-up next to window.
+struct HelpPopup {
+  HWND window = nullptr;
+  std::string file;
+  uint32_t topic = 0;
+  std::string text;  // CP1252
+};
+
+// Implementations must be thread-safe: any thread may show a box or a
+// dialog. A dialog's calls come on the dialog's own thread.
 class Presenter {
  public:
   virtual ~Presenter() = default;
   // Returns the id of the button pressed: one of the box's buttons.
   virtual int ShowMessageBox(const MessageBoxRequest& box) = 0;
   virtual void WindowChanged(const WindowEvent& event) = 0;
+
+  // A dialog or property sheet became visible. The presenter may act on it
+  // through the driver before returning (a person at a terminal, a test's
+  // script) or later from any thread (a desktop's own loop); a modal
+  // dialog's loop runs until it ends. The default is the answer nobody
+  // is there to give: Escape, which changes nothing.
+  virtual void DialogShown(std::shared_ptr<DialogDriver> dialog) { dialog->Close(); }
+  // The program changed what a shown dialog displays (control id, or -1
+  // for the dialog itself: caption, page, Apply).
+  virtual void DialogChanged(DialogDriver& /*dialog*/, int /*control_id*/) {}
+  virtual void DialogEnded(HWND /*dialog*/, intptr_t /*result*/) {}
+  // Returns the chosen command, 0 for none (the default: dismissed).
+  virtual uint32_t TrackMenu(const MenuRequest& /*menu*/) { return 0; }
+  virtual void NotifyIconChanged(const NotifyIconEvent& /*event*/) {}
+  virtual void ShowHelp(const HelpPopup& /*popup*/) {}
 };
 
 // Records every box and window event; answers each box with the next queued
 // button id, or with the box's default button when none is queued.
+//
+// Dialogs: a script given for a caption runs (once) on the dialog's thread
+// when the next dialog with that caption is shown; a dialog without a
+// script stays open for the test to drive from its own thread
+// (WaitForDialog) unless CloseUnscripted(true), which presses Escape.
+// Menus take the next queued choice (none: dismissed). Everything a person
+// would have seen is kept in order in seen(), one line per event.
 class ScriptedPresenter final : public Presenter {
  public:
+  using DialogScript = std::function<void(DialogDriver&)>;
+
   void QueueAnswer(int button_id);
   std::vector<MessageBoxRequest> boxes() const;
   std::vector<WindowEvent> window_events() const;
 
+  void OnDialog(std::string caption, DialogScript script);
+  void CloseUnscripted(bool close);
+  // The driver of a shown, not yet ended dialog with that caption, waiting
+  // up to timeout for it to be shown; null on timeout.
+  std::shared_ptr<DialogDriver> WaitForDialog(std::string_view caption,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Snapshots of the dialogs when shown, in order.
+  std::vector<DialogSnapshot> dialogs() const;
+  std::vector<std::pair<HWND, intptr_t>> ended_dialogs() const;
+
+  void QueueMenuChoice(uint32_t command);  // 0: dismiss
+  std::vector<MenuRequest> menus() const;
+  std::vector<NotifyIconEvent> icon_events() const;
+  std::vector<HelpPopup> help() const;
+  // Lines such as "dialog: Debug Logging", "menu: Exit|About ... -> 40002",
+  // "icon added 104: <tip>", "help 1001: <text>", "message box: <text>".
+  std::vector<std::string> seen() const;
+
   int ShowMessageBox(const MessageBoxRequest& box) override;
   void WindowChanged(const WindowEvent& event) override;
+  void DialogShown(std::shared_ptr<DialogDriver> dialog) override;
+  void DialogChanged(DialogDriver& dialog, int control_id) override;
+  void DialogEnded(HWND dialog, intptr_t result) override;
+  uint32_t TrackMenu(const MenuRequest& menu) override;
+  void NotifyIconChanged(const NotifyIconEvent& event) override;
+  void ShowHelp(const HelpPopup& popup) override;
 
  private:
   mutable std::mutex mu_;
+  std::condition_variable shown_cv_;
   std::deque<int> answers_;
   std::vector<MessageBoxRequest> boxes_;
   std::vector<WindowEvent> events_;
+  std::vector<std::pair<std::string, DialogScript>> scripts_;
+  bool close_unscripted_ = false;
+  std::vector<std::shared_ptr<DialogDriver>> open_;
+  std::vector<DialogSnapshot> dialogs_;
+  std::vector<std::pair<HWND, intptr_t>> ended_;
+  std::deque<uint32_t> menu_choices_;
+  std::vector<MenuRequest> menus_;
+  std::vector<NotifyIconEvent> icons_;
+  std::vector<HelpPopup> help_;
+  std::vector<std::string> seen_;
 };
 
 // Prints boxes to out (standard error by default). When in_fd is a
