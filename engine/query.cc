@@ -42,7 +42,8 @@ bool IsAsciiAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// The words of utf8 (runs of word characters and "*"), case kept.
+}  // namespace
+
 std::vector<std::string> SplitWords(std::string_view utf8) {
   std::vector<std::string> words;
   std::string word;
@@ -58,8 +59,6 @@ std::vector<std::string> SplitWords(std::string_view utf8) {
   if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
-
-bool HasWildcard(std::string_view word) { return word.find('*') != std::string_view::npos; }
 
 bool GlobMatch(std::string_view pattern, std::string_view text) {
   size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
@@ -80,6 +79,10 @@ bool GlobMatch(std::string_view pattern, std::string_view text) {
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
 }
+
+namespace {
+
+bool HasWildcard(std::string_view word) { return word.find('*') != std::string_view::npos; }
 
 std::vector<std::string> ExpandOrFail(const Xapian::Database& db, const std::string& prefix,
                                       std::string_view pattern) {
@@ -124,7 +127,9 @@ Xapian::Query WordsQuery(const Xapian::Database& db, const WordForms& forms, con
     std::string stem = prefix.empty() && !HasWildcard(exact) ? forms.StemTerm(exact) : std::string();
     if (stem.empty() || match == Forms::kExact) return WordQuery(db, prefix, exact, 1, false);
     if (match == Forms::kAny) return Xapian::Query(stem);
-    return Xapian::Query(Xapian::Query::OP_OR, Xapian::Query(exact, 1, 1), Xapian::Query(stem));
+    // Every document with the exact form holds the stem too: the stem
+    // alone decides what matches (and bounds the count as a single term).
+    return Xapian::Query(Xapian::Query::OP_AND_MAYBE, Xapian::Query(stem), Xapian::Query(exact, 1, 1));
   }
   std::vector<Xapian::Query> parts = WordQueries(db, forms, prefix, words);
   return Xapian::Query(Xapian::Query::OP_PHRASE, parts.begin(), parts.end(),

@@ -20,6 +20,12 @@ inline constexpr size_t kMaxWildcardTerms = 100000;
 // Words joined by "~" lie within this many positions of each other.
 inline constexpr unsigned kNearWindow = 10;
 
+// The words of utf8 (runs of word characters and "*"), case kept.
+std::vector<std::string> SplitWords(std::string_view utf8);
+
+// Whether text matches pattern, where "*" stands for any run of characters.
+bool GlobMatch(std::string_view pattern, std::string_view text);
+
 // Words become terms through forms. A plain word (no field, phrase or
 // wildcard) matches any of its forms; everything else matches exactly.
 

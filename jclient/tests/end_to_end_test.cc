@@ -170,6 +170,32 @@ TEST_F(EndToEnd, TypedWordsSearchInTheToolkitsCodePage) {
   EXPECT_EQ(exit_code, 1);
 }
 
+// Each hit shows the text around the words found; on a colour terminal (or
+// when asked) the words are highlighted in every form the search matched.
+TEST_F(EndToEnd, HitTextsHighlightTheWordsFound) {
+  std::string trevalo = std::string(std::getenv("TREVALO_TEST_BIN")) + "/trevalo";
+  auto search = [&](const std::string& options) {
+    platform::Result<platform::RunResult> run = platform::RunProgram(
+        {"/bin/sh", "-c", "TERM=xterm exec \"$0\" search $1 --in docs apples 2>&1", trevalo, options});
+    EXPECT_TRUE(run.ok());
+    EXPECT_EQ(run.ok() ? run->exit_code : -1, 0);
+    return run.ok() ? run->output : std::string();
+  };
+  const std::string on = "\x1b[1;31m", off = "\x1b[m";
+  std::string shown = search("--color=always");
+  EXPECT_NE(shown.find("Budget report: " + on + "apples" + off + " and pears."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("# " + on + "Apple" + off + " pie A recipe for " + on + "apple" + off + " pie"),
+            std::string::npos)
+      << shown;
+  // auto: the output is a pipe here.
+  for (const char* plain : {"--color=never", "--color=auto"}) {
+    SCOPED_TRACE(plain);
+    shown = search(plain);
+    EXPECT_NE(shown.find("Budget report: apples and pears."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  }
+}
+
 TEST_F(EndToEnd, AgentNames) {
   EXPECT_EQ(Take(getAgentNames()), "name=Documents\nid=0\n");
 }
