@@ -159,8 +159,7 @@ ReadOutcome ReadAndPrepare(const Listed& item, const trvidx::IndexWriter& writer
       outcome.code = document.status().code();
       return outcome;
     }
-    outcome.prepared =
-        writer.Prepare(ToIndexDocument(item.agent->type, item.handle, *document.value()));
+    outcome.prepared = writer.Prepare(ToIndexDocument(item.agent->type, item.handle, *document.value()));
   } catch (const std::bad_alloc&) {
     outcome.prepared =
         Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory reading " + item.location);
