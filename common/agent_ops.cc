@@ -1,6 +1,7 @@
 // Checked calls into an agent's operation table.
 #include "trvcmn/agent_ops.h"
 
+#include <string_view>
 #include <utility>
 
 #include "platform/error_codes.h"
@@ -17,6 +18,14 @@ Status Missing(const char* slot) {
 
 Status Failed(const char* slot, int rc) {
   return Status::Error(static_cast<uint32_t>(rc), std::string(slot) + " failed");
+}
+
+// The index takes field names of ASCII letters and digits only.
+bool IsFieldName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
 }
 
 Status Broken(const char* slot, const char* what) {
@@ -80,6 +89,11 @@ Result<AgentDocument> AgentOps::ReadDocument(const OBJECT_HANDLE& handle) const 
   const AGENT_DOCUMENT& d = *record;
   for (const char* text : {d.title, d.subject, d.author, d.location, d.extension, d.text})
     if (text == nullptr) return Broken("GetDocument", "left a text unset");
+  if (d.fieldCount != 0 && d.fields == nullptr) return Broken("GetDocument", "gave fields without their texts");
+  for (size_t i = 0; i < 2 * d.fieldCount; ++i)
+    if (d.fields[i] == nullptr) return Broken("GetDocument", "left a field's text unset");
+  for (size_t i = 0; i < d.fieldCount; ++i)
+    if (!IsFieldName(d.fields[2 * i])) return Broken("GetDocument", "gave a field name that is not letters and digits");
   return AgentDocument(std::move(record));
 }
 

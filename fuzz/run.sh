@@ -30,6 +30,8 @@ targets=(
   "record|"
   "object_string|"
   "parse_query|query.dict"
+  "mail_message|"
+  "mbox|"
 )
 if [[ $# -gt 0 ]]; then
   wanted=" $* "

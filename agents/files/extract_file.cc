@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "agent_state.h"
-#include "extractor_process.h"
+#include "extract_programs.h"
 #include "paths.h"
 #include "platform/error_codes.h"
 #include "platform/unique_fd.h"
@@ -21,7 +21,6 @@ namespace trvfiles {
 namespace {
 
 using platform::ERROR_BAD_FORMAT;
-using platform::ERROR_NOT_SUPPORTED;
 
 platform::UniqueFd OpenForReading(const std::string& path) {
   return platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -40,27 +39,6 @@ int ReadAll(int fd, size_t limit, std::string* out, Budget& budget) {
     if (n == 0) break;
     out->append(buffer, static_cast<size_t>(n));
   }
-  return 0;
-}
-
-// Runs an extractor program; 0 and its output, or a code (logged).
-int RunExtractor(const std::vector<std::string>& argv, const std::string& path, std::string* out,
-                 Budget& budget) {
-  auto result = RunExtractorProgram(argv, kMaxTextBytes, budget);
-  if (!result.ok()) {
-    Log(__LINE__, "skipped %s: %s could not run: %s", path.c_str(), argv[0].c_str(),
-        result.status().message().c_str());
-    return result.status().code() == platform::ERROR_FILE_NOT_FOUND
-               ? static_cast<int>(ERROR_NOT_SUPPORTED)
-               : static_cast<int>(result.status().code());
-  }
-  if (result->stopped) return StopCode(budget);
-  if (result->exit_code != 0 && !result->truncated) {
-    Log(__LINE__, "skipped %s: %s failed with exit code %d", path.c_str(), argv[0].c_str(),
-        result->exit_code);
-    return static_cast<int>(ERROR_BAD_FORMAT);
-  }
-  *out = std::move(result->output);
   return 0;
 }
 
@@ -85,20 +63,6 @@ int ReadCompressed(const std::string& path, size_t limit, std::string* out, Budg
   return 0;
 }
 
-// An office document's parts that hold its text, and the part with its
-// title and author.
-struct OfficeParts {
-  std::vector<std::string> text;
-  std::string meta;
-};
-
-OfficeParts OfficePartsOf(const std::string& extension) {
-  if (extension == "docx") return {{"word/document.xml"}, "docProps/core.xml"};
-  if (extension == "pptx") return {{"ppt/slides/slide*.xml"}, "docProps/core.xml"};
-  if (extension == "xlsx") return {{"xl/sharedStrings.xml"}, "docProps/core.xml"};
-  return {{"content.xml"}, "meta.xml"};
-}
-
 }  // namespace
 
 Budget DocumentBudget() {
@@ -119,28 +83,12 @@ int ExtractFile(const std::string& path, const std::string& extension, Extracted
       KindOfExtension(compressed ? ExtensionOf(path.substr(0, path.size() - 3)) : extension);
   if (compressed && (kind == Kind::kPdf || kind == Kind::kOffice))
     return static_cast<int>(ERROR_BAD_FORMAT);
-  if (kind == Kind::kPdf) {
-    std::string html;
-    // -htmlmeta wraps the text in HTML with the title and author as meta
-    // data; the path is absolute, so it cannot pass for an option.
-    const int rc = RunExtractor({"pdftotext", "-q", "-enc", "UTF-8", "-htmlmeta", path, "-"},
-                                path, &html, budget);
-    if (rc != 0) return rc;
-    ExtractHtml(html, out, &budget);
-    return 0;
-  }
-  if (kind == Kind::kOffice) {
-    const OfficeParts parts = OfficePartsOf(extension);
-    std::string xml;
-    std::vector<std::string> argv = {"unzip", "-p", "-qq", path};
-    argv.insert(argv.end(), parts.text.begin(), parts.text.end());
-    const int rc = RunExtractor(argv, path, &xml, budget);
-    if (rc != 0) return rc;
-    out->text = XmlText(xml, &budget);
-    std::string meta;
-    if (RunExtractor({"unzip", "-p", "-qq", path, parts.meta}, path, &meta, budget) == 0)
-      ExtractOfficeMeta(meta, out);
-    return 0;
+  if (kind == Kind::kPdf || kind == Kind::kOffice) {
+    std::string failure;
+    const int rc = ExtractWithProgram(kind, path, extension, out, budget, &failure);
+    if (budget.Why() != Budget::Stop::kNone) return StopCode(budget);
+    if (rc != 0) Log(__LINE__, "skipped %s: %s", path.c_str(), failure.c_str());
+    return rc;
   }
   std::string bytes;
   int rc;

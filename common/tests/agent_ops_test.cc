@@ -27,6 +27,8 @@ struct Fake {
   static inline int get_rc = 0;
   static inline bool give_record = true;
   static inline bool null_title = false;
+  static inline const char* const* fields = nullptr;
+  static inline size_t field_count = 0;
   static inline int frees = 0;
   static inline std::vector<AGENT_CANCELLED_FN> cancel_calls;
   static inline std::string root_location;
@@ -41,6 +43,8 @@ struct Fake {
     begin_rc = ends = get_rc = frees = 0;
     give_record = true;
     null_title = false;
+    fields = nullptr;
+    field_count = 0;
     cancel_calls.clear();
     root_sizes.clear();
   }
@@ -60,7 +64,7 @@ struct Fake {
     return 0;
   }
   static int GetDocument(const OBJECT_HANDLE*, AGENT_DOCUMENT** document) {
-    record = AGENT_DOCUMENT{"t", "s", "a", "/x", "txt", 1, 1, "body", 4};
+    record = AGENT_DOCUMENT{"t", "s", "a", "/x", "txt", 1, 1, "body", 4, fields, field_count};
     if (null_title) record.title = nullptr;
     *document = give_record ? &record : nullptr;
     return get_rc;
@@ -173,6 +177,8 @@ TEST_F(AgentOpsTest, DocumentsAreFreedOnEveryPath) {
     bool give_record;
     bool null_title;
     uint32_t code;  // 0: read
+    std::vector<const char*> fields = {};
+    size_t field_count = 0;
   };
   const Case kCases[] = {
       {"read", 0, true, false, 0},
@@ -180,6 +186,12 @@ TEST_F(AgentOpsTest, DocumentsAreFreedOnEveryPath) {
        platform::ERROR_BAD_FORMAT},
       {"no record", 0, false, false, platform::ERROR_GEN_FAILURE},
       {"a text left null", 0, true, true, platform::ERROR_INVALID_DATA},
+      {"with fields", 0, true, false, 0, {"from", "Ann", "cc", ""}, 2},
+      {"fields counted but not given", 0, true, false, platform::ERROR_INVALID_DATA, {}, 1},
+      {"a field's value left null", 0, true, false, platform::ERROR_INVALID_DATA, {"from", nullptr}, 1},
+      // The index would refuse the whole document.
+      {"a field name the index cannot take", 0, true, false, platform::ERROR_INVALID_DATA,
+       {"reply-to", "x"}, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -187,6 +199,8 @@ TEST_F(AgentOpsTest, DocumentsAreFreedOnEveryPath) {
     Fake::get_rc = c.rc;
     Fake::give_record = c.give_record;
     Fake::null_title = c.null_title;
+    Fake::fields = c.fields.empty() ? nullptr : c.fields.data();
+    Fake::field_count = c.field_count;
     {
       auto document = trvcmn::AgentOps(vectors_).ReadDocument(*handle_);
       EXPECT_EQ(document.ok() ? 0u : document.status().code(), c.code);

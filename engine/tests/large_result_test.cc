@@ -1,7 +1,8 @@
 // Searches over a collection large enough that the matcher passes over
-// documents that cannot reach a page: totals and hit word counts must still
-// be exact, and hits of equal weight must keep the newest-first order on
-// every page, wherever a page starts.
+// documents that cannot reach a page: totals (up to the threshold above
+// which they are estimated) and hit word counts must still be exact, and
+// hits of equal weight must keep the newest-first order on every page,
+// wherever a page starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +125,64 @@ TEST_F(LargeResultTest, HitWordsAreExact) {
       EXPECT_EQ(got[w].word, words[w].word);
       EXPECT_EQ(got[w].hits, expected);
     }
+    EXPECT_EQ(IdxEndSearch(search), 0u);
+  }
+}
+
+// Above 1,000 hits a total is Xapian's estimate: never below the threshold
+// (so every hit the client lists exists) nor above what the query can
+// match; at or below it the total is exact however large the collection.
+class TotalThresholdTest : public trvidx_test::IndexedSuite<TotalThresholdTest> {
+ public:
+  static constexpr int kDocs = 3000;
+  static std::vector<IndexDocument> Documents() {
+    std::vector<IndexDocument> docs;
+    for (int i = 0; i < kDocs; ++i) {
+      IndexDocument d;
+      d.handle = "t" + std::to_string(i);
+      d.title = "t" + std::to_string(i);
+      d.date = Noon(2001, 1, 1) + (i % 365) * 86400;
+      if (i % 2 == 0) d.body += " common";
+      if (i % 3 == 0) d.body += " often";
+      if (i % 7 == 0) d.body += " some";
+      if (i % 10 == 0) d.body += " rare";
+      for (int k = 0; k < i % 13; ++k) d.body += " filler";
+      docs.push_back(std::move(d));
+    }
+    return docs;
+  }
+};
+
+TEST_F(TotalThresholdTest, ExactUpToTheThresholdEstimatedWithinBoundsAbove) {
+  struct Case {
+    const char* query;
+    const char* ranking;
+    bool (*matches)(int i);
+    unsigned long most;  // the most the query could match, from its words' counts
+  };
+  const Case cases[] = {
+      {"", "common", [](int i) { return i % 2 == 0; }, 1500},
+      {"", "common often", [](int i) { return i % 2 == 0 || i % 3 == 0; }, 2500},
+      {"common | often", "rare", [](int i) { return i % 2 == 0 || i % 3 == 0; }, 2500},
+      {"", "rare some", [](int i) { return i % 10 == 0 || i % 7 == 0; }, 729},
+      {"common & often", "some", [](int i) { return i % 6 == 0; }, 500},
+      {"", "\"often some\" common", [](int i) { return i % 2 == 0 || i % 21 == 0; }, 1643},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + " / " + c.ranking);
+    unsigned long expected = 0;
+    for (int i = 0; i < kDocs; ++i) expected += c.matches(i) ? 1 : 0;
+    void* search = nullptr;
+    unsigned long total = 0;
+    ASSERT_EQ(IdxStartSearch(&search, c.query, c.ranking, &total), 0u);
+    if (expected <= 1000) {
+      EXPECT_EQ(total, expected);
+    } else {
+      EXPECT_GE(total, 1000u);
+      EXPECT_LE(total, c.most);
+    }
+    // Every hit the client can list is there.
+    EXPECT_EQ(AllHits(search, std::min(total, 200ul)).size(), std::min(expected, 200ul));
     EXPECT_EQ(IdxEndSearch(search), 0u);
   }
 }

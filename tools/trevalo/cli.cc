@@ -140,6 +140,9 @@ const char* UsageText() {
          "\n"
          "commands:\n"
          "  add <folder>...       index these folders (registers the file agent when needed)\n"
+         "  add --mail <mailbox>...\n"
+         "                        index the mail of these Maildirs, mbox files or folders\n"
+         "                        holding them (registers the mail agent when needed)\n"
          "  index [options]       bring the index up to date (runs zeruzovoru with the options)\n"
          "  search [options] <words>...\n"
          "                        search the index: words, +required, -excluded,\n"
@@ -185,10 +188,23 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
   int sub_argc = argc - optind;
   char** sub_argv = argv + optind;
   if (command == "add") {
-    for (int i = 1; i < sub_argc; ++i) out->folders.push_back(sub_argv[i]);
     out->command = Command::kAdd;
-    if (out->folders.empty()) {
-      *error = "add: no folder given";
+    bool options = true;
+    for (int i = 1; i < sub_argc; ++i) {
+      std::string_view arg = sub_argv[i];
+      if (options && arg == "--") {
+        options = false;
+      } else if (options && arg == "--mail") {
+        out->mail = true;
+      } else if (options && arg.substr(0, 2) == "--") {
+        *error = "add: unknown option: " + std::string(arg);
+        return false;
+      } else {
+        out->paths.push_back(sub_argv[i]);
+      }
+    }
+    if (out->paths.empty()) {
+      *error = out->mail ? "add: no mailbox given" : "add: no folder given";
       return false;
     }
     return true;

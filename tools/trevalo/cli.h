@@ -30,7 +30,8 @@ struct SearchOptions {
 struct Invocation {
   Command command = Command::kHelp;
   bool raw = false;                   // print replies as they are
-  std::vector<std::string> folders;   // add
+  std::vector<std::string> paths;     // add: folders, or with mail mailboxes too
+  bool mail = false;                  // add: for the mail agent
   std::vector<std::string> passed;    // index: arguments for the indexer
   SearchOptions search;
 };

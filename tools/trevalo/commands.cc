@@ -48,22 +48,22 @@ std::string StoreError() {
          ")";
 }
 
-// The folder as an absolute path without symbolic links; empty when it is
-// not a folder.
-std::string FolderPath(const std::string& folder) {
+// The path as an absolute one without symbolic links; empty when it is not
+// a folder (nor, when files count, a regular file).
+std::string ResolvedPath(const std::string& path, bool files) {
   char resolved[PATH_MAX];
   struct stat info;
-  if (realpath(folder.c_str(), resolved) == nullptr || stat(resolved, &info) != 0 ||
-      !S_ISDIR(info.st_mode)) {
+  if (realpath(path.c_str(), resolved) == nullptr || stat(resolved, &info) != 0 ||
+      !(S_ISDIR(info.st_mode) || (files && S_ISREG(info.st_mode)))) {
     return {};
   }
   return resolved;
 }
 
-// The key of the file agent, registering (or enabling) it when needed. The
+// The key of the agent, registering (or enabling) it when needed. The
 // lookup and the registration are one transaction of the store: two "trevalo
-// add" at once find or make one file agent between them.
-bool FileAgentKey(std::string* key, FILE* out, FILE* err) {
+// add" at once find or make one agent between them.
+bool AgentKey(const AgentKind& kind, std::string* key, FILE* out, FILE* err) {
   std::string done, failure;
   auto find_or_register = [&]() -> bool {
     uint32_t count = 0;
@@ -71,29 +71,29 @@ bool FileAgentKey(std::string* key, FILE* out, FILE* err) {
       uint32_t type = 1;
       std::string library;
       int enable = 0;
-      if (!GetAgentData(agent, &type, library, &enable) || type != kFileAgentType) continue;
+      if (!GetAgentData(agent, &type, library, &enable) || type != kind.type) continue;
       if (enable != 1) {
         if (!SetRegValue(agent.c_str(), "Enable", 1)) return failure = StoreError(), false;
-        done = "enabled the file agent";
+        done = std::string("enabled ") + kind.called;
       }
       *key = agent;
       return true;
     }
-    *key = std::string(trvcmn::kAgentsKey) + "\\Files";
+    *key = std::string(trvcmn::kAgentsKey) + "\\" + kind.key;
     if (RegKeyExists(key->c_str(), HKEY_CURRENT_USER)) {
       failure = "the agent key \"" + *key + "\" belongs to another agent";
       return false;
     }
     uint32_t next_type = 0;
-    bool ok = SetRegValue(key->c_str(), "DLL", std::string(kFileAgentLibrary)) &&
-              SetRegValue(key->c_str(), "Type", static_cast<uint32_t>(kFileAgentType)) &&
-              SetRegValue(key->c_str(), "Enable", 1) &&
-              SetRegValue(key->c_str(), "Name", std::string("Files"));
-    // Types handed out later must not collide with the file agent's.
-    if (ok && (!GetRegValue(trvcmn::kAgentsKey, "NextType", &next_type) || next_type == 0))
-      ok = SetRegValue(trvcmn::kAgentsKey, "NextType", 1u);
+    const uint32_t type = static_cast<uint32_t>(kind.type);
+    bool ok = SetRegValue(key->c_str(), "DLL", std::string(kind.library)) &&
+              SetRegValue(key->c_str(), "Type", type) && SetRegValue(key->c_str(), "Enable", 1) &&
+              SetRegValue(key->c_str(), "Name", std::string(kind.key));
+    // Types handed out later must not collide with this agent's.
+    if (ok && (!GetRegValue(trvcmn::kAgentsKey, "NextType", &next_type) || next_type <= type))
+      ok = SetRegValue(trvcmn::kAgentsKey, "NextType", type + 1);
     if (!ok) return failure = StoreError(), false;
-    done = "registered the file agent";
+    done = std::string("registered ") + kind.called;
     return true;
   };
   uint32_t code = platform::RegRunTransaction(HKEY_CURRENT_USER, [&] {
@@ -109,9 +109,9 @@ bool FileAgentKey(std::string* key, FILE* out, FILE* err) {
   return true;
 }
 
-std::set<std::string> IndexedFolders() {
+std::set<std::string> AddedPaths(unsigned long type) {
   std::set<std::string> paths;
-  for (const std::string& root : EnumRoots(kFileAgentType)) {
+  for (const std::string& root : EnumRoots(type)) {
     std::string path;
     if (GetRegValue(root.c_str(), "Path", path)) paths.insert(path);
   }
@@ -120,18 +120,19 @@ std::set<std::string> IndexedFolders() {
 
 }  // namespace
 
-int RunAdd(const std::vector<std::string>& folders, FILE* out, FILE* err) {
-  // Every folder is checked before anything is written.
-  std::vector<std::string> paths;
-  for (const std::string& folder : folders) {
-    std::string path = FolderPath(folder);
-    if (path.empty()) return Fail(err, "add", folder + ": not a folder");
-    paths.push_back(path);
+int RunAdd(const std::vector<std::string>& paths, bool mail, FILE* out, FILE* err) {
+  const AgentKind& kind = mail ? kMailAgent : kFileAgent;
+  // Every path is checked before anything is written.
+  std::vector<std::string> resolved;
+  for (const std::string& path : paths) {
+    std::string full = ResolvedPath(path, mail);
+    if (full.empty()) return Fail(err, "add", path + (mail ? ": not a folder or a mailbox file" : ": not a folder"));
+    resolved.push_back(full);
   }
   std::string agent;
-  if (!FileAgentKey(&agent, out, err)) return 1;
-  std::set<std::string> known = IndexedFolders();
-  for (const std::string& path : paths) {
+  if (!AgentKey(kind, &agent, out, err)) return 1;
+  std::set<std::string> known = AddedPaths(kind.type);
+  for (const std::string& path : resolved) {
     if (!known.insert(path).second) {
       std::fprintf(out, "already added: %s\n", path.c_str());
       continue;
@@ -140,7 +141,7 @@ int RunAdd(const std::vector<std::string>& folders, FILE* out, FILE* err) {
     if (!CreateNextRootKey(agent.c_str(), path, root)) return Fail(err, "add", StoreError());
     std::fprintf(out, "added %s\n", path.c_str());
   }
-  std::fprintf(out, "run \"trevalo index\" to index the new folders\n");
+  std::fprintf(out, "run \"trevalo index\" to index the new %s\n", mail ? "mail" : "folders");
   return 0;
 }
 

@@ -12,13 +12,21 @@
 
 namespace trevalo {
 
-// The file-system agent: its library and its type.
-inline constexpr char kFileAgentLibrary[] = "trvfiles";
-inline constexpr unsigned long kFileAgentType = 0;
+// An agent that "add" registers: its library, its type, the name of its key
+// below "Agents" (and its "Name"), and what the messages call it.
+struct AgentKind {
+  const char* library;
+  unsigned long type;
+  const char* key;
+  const char* called;
+};
+inline constexpr AgentKind kFileAgent{"trvfiles", 0, "Files", "the file agent"};
+inline constexpr AgentKind kMailAgent{"trvmail", 1, "Mail", "the mail agent"};
 
 // Each command prints its results to out and returns the process's exit
 // code; failures are printed to err as "trevalo: <what failed>: <why>".
-int RunAdd(const std::vector<std::string>& folders, FILE* out, FILE* err);
+// add: folders for the file agent; folders or mbox files for the mail agent.
+int RunAdd(const std::vector<std::string>& paths, bool mail, FILE* out, FILE* err);
 int RunIndex(const std::vector<std::string>& arguments, FILE* err);
 int RunSearch(const SearchOptions& options, bool raw, FILE* out, FILE* err);
 int RunAgents(bool raw, FILE* out, FILE* err);

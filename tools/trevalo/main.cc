@@ -21,7 +21,7 @@ int main(int argc, char** argv) try {
   switch (invocation.command) {
     case trevalo::Command::kHelp: std::fputs(trevalo::UsageText(), stdout); return 0;
     case trevalo::Command::kVersion: PrintVersion("trevalo"); return 0;
-    case trevalo::Command::kAdd: return trevalo::RunAdd(invocation.folders, stdout, stderr);
+    case trevalo::Command::kAdd: return trevalo::RunAdd(invocation.paths, invocation.mail, stdout, stderr);
     case trevalo::Command::kIndex: return trevalo::RunIndex(invocation.passed, stderr);
     case trevalo::Command::kSearch:
       return trevalo::RunSearch(invocation.search, invocation.raw, stdout, stderr);

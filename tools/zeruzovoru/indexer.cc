@@ -94,6 +94,7 @@ trvidx::IndexDocument ToIndexDocument(uint32_t type, std::string handle, const A
   }
   while (!doc.summary.empty() && doc.summary.back() == ' ') doc.summary.pop_back();
   if (d.extension[0] != '\0') doc.fields.emplace_back("extension", d.extension);
+  for (size_t i = 0; i < d.fieldCount; ++i) doc.fields.emplace_back(d.fields[2 * i], d.fields[2 * i + 1]);
   return doc;
 }
 

@@ -46,6 +46,11 @@ struct AGENT_DOCUMENT {
   int64_t modified;       // the same stamp as AGENT_DOC_ENTRY::modified
   const char* text;       // the text for the index, CP1252, textLength bytes
   size_t textLength;
+  // Further fields the document names (a message's "from", "to", "cc"):
+  // fieldCount pairs of texts, name then value, in fields; a name is
+  // letters and digits, a value CP1252. fields is null when fieldCount is 0.
+  const char* const* fields;
+  size_t fieldCount;
 };
 
 // Slot 1. Starts listing the documents under one root of the agent: root is

@@ -93,8 +93,8 @@ static_assert(sizeof(PTVSEARCHRESULT) == 40);
 
 extern "C" {
 
-// Starts a search. On success *search and *hits (the exact number of hits)
-// are set. A search with no hits is not kept: *search is then null and the
+// Starts a search. On success *search and *hits are set: the exact number
+// of hits up to 1,000, above it an estimate no lower than 1,000. A search with no hits is not kept: *search is then null and the
 // caller need not end it.
 TRVIDX_EXPORT uint32_t IdxStartSearch(void** search, const char* query, const char* ranking,
                                       unsigned long* hits);

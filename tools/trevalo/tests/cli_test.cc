@@ -62,6 +62,8 @@ const ErrorCase kErrors[] = {
     {{"frobnicate"}, "unknown command: frobnicate"},
     {{"--bogus", "search", "x"}, "unknown option: --bogus"},
     {{"add"}, "add: no folder given"},
+    {{"add", "--mail"}, "add: no mailbox given"},
+    {{"add", "--post", "/a"}, "add: unknown option: --post"},
     {{"agents", "x"}, "agents: takes no arguments"},
     {{"search"}, "search: nothing to search for"},
     {{"search", "--page", "x", "a"}, "--page: not a number: x"},
@@ -108,7 +110,11 @@ TEST(Cli, OtherCommands) {
   std::string error;
   ASSERT_TRUE(Parse({"add", "/a", "b c"}, &invocation, &error));
   EXPECT_EQ(invocation.command, Command::kAdd);
-  EXPECT_EQ(invocation.folders, (std::vector<std::string>{"/a", "b c"}));
+  EXPECT_EQ(invocation.paths, (std::vector<std::string>{"/a", "b c"}));
+  EXPECT_FALSE(invocation.mail);
+  ASSERT_TRUE(Parse({"add", "--mail", "--", "--Maildir"}, &invocation, &error));
+  EXPECT_TRUE(invocation.mail);
+  EXPECT_EQ(invocation.paths, std::vector<std::string>{"--Maildir"});
   ASSERT_TRUE(Parse({"index", "--watch"}, &invocation, &error));
   EXPECT_EQ(invocation.command, Command::kIndex);
   EXPECT_EQ(invocation.passed, std::vector<std::string>{"--watch"});
