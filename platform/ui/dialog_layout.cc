@@ -53,19 +53,21 @@ bool HasControl(const DialogSnapshot& dialog, int id) {
                      [&](const ControlState& c) { return c.id == id; });
 }
 
-// Sheet chrome in dialog units.
-constexpr int kMargin = 4;
-constexpr int kTabHeight = 12;
+// Sheet chrome in dialog units, as the sheet lays itself out.
+constexpr int kMargin = 7;
+constexpr int kTabHeight = 14;
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
 constexpr int kButtonGap = 4;
 
+// A sheet's snapshot has the whole sheet's size and the showing page's
+// controls, placed in the page.
 void LayOutSheet(const DialogSnapshot& sheet, DialogLayout* layout) {
-  // The page area holds the showing page, however the sheet's size was given.
-  int page_cx = sheet.cx, page_cy = sheet.cy;
+  int page_cx = sheet.cx - 2 * kMargin;
+  int page_cy = sheet.cy - (3 * kMargin + kTabHeight + kButtonHeight);
   for (const ControlState& c : sheet.controls) {
-    page_cx = std::max(page_cx, c.x + c.cx + kMargin);
-    page_cy = std::max(page_cy, c.y + c.cy + kMargin);
+    page_cx = std::max(page_cx, c.x + c.cx);
+    page_cy = std::max(page_cy, c.y + c.cy);
   }
   int tab_x = kMargin;
   for (size_t i = 0; i < sheet.pages.size(); ++i) {

@@ -129,6 +129,32 @@ bool IsEscape(std::string_view line) {
   return line == "\x1b" || line == "esc" || line == "Esc" || line == "ESC";
 }
 
+// A list's lines, numbered from 1, with their marks.
+std::string NumberedLines(const DrawnItem& list) {
+  std::string text;
+  for (size_t i = 0; i < list.lines.size(); ++i) {
+    const ListLine& l = list.lines[i];
+    std::string mark = list.shape == Shape::kCheckList ? (l.checked ? "[x] " : "[ ] ") : (l.selected ? "> " : "  ");
+    text += "    " + std::to_string(i + 1) + ") " + mark + l.text + "\n";
+  }
+  return text;
+}
+
+// "1 3,4" as the indexes 0, 2, 3; false when one is not a line of count,
+// so that a typo changes nothing.
+bool LineNumbers(std::string_view answer, int count, std::vector<int>* chosen) {
+  for (size_t pos = 0; pos < answer.size();) {
+    size_t end = std::min(answer.find_first_of(" ,", pos), answer.size());
+    if (end > pos) {
+      int n = Number(answer.substr(pos, end - pos));
+      if (n < 1 || n > count) return false;
+      chosen->push_back(n - 1);
+    }
+    pos = end + 1;
+  }
+  return true;
+}
+
 std::string FormText(const DialogSnapshot& shot, const std::vector<DrawnItem>& fields) {
   std::string text = "\n" + RenderDialogText(shot);
   std::string list;
@@ -262,30 +288,14 @@ bool TerminalPresenter::Act(Form& form, const DialogSnapshot& shot, const std::s
     case Shape::kEdit:
       if (!ask(Utf8FromCp1252(f->text) + " (Enter keeps it, a single blank empties it): ", &answer)) return true;
       if (answer.empty()) return true;
-      return d.Type(f->id, answer == " " ? "" : answer);
+      return d.Type(f->id, answer == " " ? "" : Cp1252FromUtf8(answer));
     case Shape::kListBox:
     case Shape::kCheckList: {
-      std::string lines;
-      for (size_t i = 0; i < f->lines.size(); ++i) {
-        const ListLine& l = f->lines[i];
-        std::string mark = f->shape == Shape::kCheckList ? (l.checked ? "[x] " : "[ ] ") : (l.selected ? "> " : "  ");
-        lines += "    " + std::to_string(i + 1) + ") " + mark + l.text + "\n";
-      }
       bool ticks = f->shape == Shape::kCheckList;
       std::string prompt = ticks ? "Lines to tick or clear (numbers, Enter: none): " : "Line to choose (Enter: none): ";
-      if (!ask(Utf8FromCp1252(lines) + prompt, &answer)) return true;
-      // All numbers checked before any is acted on: a typo changes nothing.
+      if (!ask(Utf8FromCp1252(NumberedLines(*f)) + prompt, &answer)) return true;
       std::vector<int> chosen;
-      for (size_t pos = 0; pos < answer.size();) {
-        size_t end = std::min(answer.find_first_of(" ,", pos), answer.size());
-        if (end > pos) {
-          int n = Number(std::string_view(answer).substr(pos, end - pos));
-          if (n < 1 || n > int(f->lines.size())) return false;
-          chosen.push_back(n - 1);
-        }
-        pos = end + 1;
-      }
-      if (!ticks && chosen.size() > 1) return false;
+      if (!LineNumbers(answer, int(f->lines.size()), &chosen) || (!ticks && chosen.size() > 1)) return false;
       for (int i : chosen) {
         if (!(ticks ? d.CheckLine(f->id, i, !f->lines[i].checked) : d.SelectLine(f->id, i))) return false;
       }

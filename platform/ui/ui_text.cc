@@ -44,6 +44,34 @@ std::string Utf8FromCp1252(std::string_view text) {
   return out;
 }
 
+std::string Cp1252FromUtf8(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    int extra = b >= 0xF5 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : 0;
+    uint32_t cp = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : b & 0x1F;
+    bool whole = extra > 0 && i + extra < text.size();
+    for (int k = 1; whole && k <= extra; ++k) {
+      auto c = static_cast<unsigned char>(text[i + k]);
+      whole = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (b < 0x80 || !whole) {
+      out.push_back(char(b));
+      ++i;
+      continue;
+    }
+    i += extra + 1;
+    char mapped = '?';
+    if (cp >= 0xA0 && cp <= 0xFF) mapped = char(cp);
+    for (int k = 0; k < 32; ++k) {
+      if (kHighControls[k] != 0 && kHighControls[k] == cp) mapped = char(0x80 + k);
+    }
+    out.push_back(mapped);
+  }
+  return out;
+}
+
 std::string WithoutAccessKeys(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {

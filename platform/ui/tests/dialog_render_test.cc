@@ -86,14 +86,14 @@ TEST(DialogRender, TextOfOneControl) {
 TEST(DialogRender, SheetShowsTabsPageAndApplyState) {
   FakeDialog sheet(SampleSheet(), nullptr, SampleSheetPages());
   std::string before = RenderDialogText(sheet.Snapshot());
-  EXPECT_NE(before.find("| [General]  Unix"), std::string::npos) << before;
-  EXPECT_NE(before.find("[[   OK   ]] [  Cancel   ] (  Apply   )"), std::string::npos) << before;
+  EXPECT_NE(before.find("|  [General]  Unix "), std::string::npos) << before;
+  EXPECT_NE(before.find("[[   OK    ]] [  Cancel  ] (   Apply   )"), std::string::npos) << before;
   sheet.SelectPage(1);
   ASSERT_TRUE(sheet.SetChecked(302, true));
   std::string after = RenderDialogText(sheet.Snapshot());
-  EXPECT_NE(after.find("|  General  [Unix]"), std::string::npos) << after;
+  EXPECT_NE(after.find("|   General  [Unix] "), std::string::npos) << after;
   EXPECT_NE(after.find("[x] Locked"), std::string::npos) << after;
-  EXPECT_NE(after.find("[  Apply   ]"), std::string::npos) << after;
+  EXPECT_NE(after.find("[   Apply   ]"), std::string::npos) << after;
   EXPECT_EQ(after.find("Comment"), std::string::npos) << after;
 }
 

@@ -244,8 +244,8 @@ inline DialogSnapshot SampleDialog() {
 inline DialogSnapshot SampleSheet() {
   DialogSnapshot d;
   d.caption = "Properties for Ann";
-  d.cx = 180;
-  d.cy = 60;
+  d.cx = 194;  // a page of 180 by 60 and the sheet's margins, tabs and buttons
+  d.cy = 109;
   d.pages = {"General", "Unix"};
   return d;
 }

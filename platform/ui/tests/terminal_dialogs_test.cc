@@ -66,6 +66,8 @@ TEST(TerminalDialogs, FormActsAsTyped) {
   const Case kCases[] = {
       {"2\n\n", {"check 102 1", "press 1"}, IDOK, "  2) [x] Verbose"},
       {"1\nBob\n\n", {"type 101 Bob", "press 1"}, IDOK},
+      // Typed UTF-8 reaches the dialog in its code page; what it lacks as '?'.
+      {"1\nGr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80\n\n", {"type 101 Gr\xFC\xDF \x80 ?", "press 1"}, IDOK},
       {"1\n\n1\n \n\x1b\n", {"type 101 ", "close"}, IDCANCEL},  // Enter keeps the text, a blank empties it
       {"3\n\n", {"check 103 1", "press 1"}, IDOK},
       {"5\n2 3\n\n", {"tick 105 1 1", "tick 105 2 0", "press 1"}, IDOK},

@@ -105,11 +105,11 @@ TEST(TerminalTmux, SheetChangedAppliedThenCancelled) {
   ASSERT_TRUE(pane.Shows("pN: page N)")) << pane.Screen();
   EXPECT_TRUE(pane.Shows("4) Apply (disabled)")) << pane.Screen();
   pane.Keys("p2 Enter");
-  ASSERT_TRUE(pane.Shows("|  General  [Unix]")) << pane.Screen();
+  ASSERT_TRUE(pane.Shows("|   General  [Unix]")) << pane.Screen();
   pane.Keys("2 Enter");
-  ASSERT_TRUE(pane.Shows("[  Apply   ]")) << pane.Screen();
+  ASSERT_TRUE(pane.Shows("[   Apply   ]")) << pane.Screen();
   pane.Keys("5 Enter");
-  ASSERT_TRUE(pane.Shows("(  Apply   )")) << pane.Screen();
+  ASSERT_TRUE(pane.Shows("(   Apply   )")) << pane.Screen();
   pane.Keys("Escape Enter");
   EXPECT_EQ(pane.Result(), "result 0\npage 1\ncheck 302 1\npress 12321\napply\nclose\n") << pane.Screen();
 }

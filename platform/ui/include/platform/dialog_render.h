@@ -45,9 +45,10 @@ struct DialogLayout {
   std::vector<DrawnItem> items;
 };
 
-// Hidden controls are left out. A sheet gets its tabs, a frame around the
-// showing page and OK, Cancel and Apply below it (unless the snapshot
-// holds them already).
+// Hidden controls are left out. A sheet (its snapshot has the whole
+// sheet's size and the showing page's controls, placed in the page) gets
+// its tabs, a frame around the page and OK, Cancel and Apply below it
+// (unless the snapshot holds them already).
 DialogLayout LayOutDialog(const DialogSnapshot& dialog);
 
 // UTF-8, one line per row, a frame with the caption in its top line; no
