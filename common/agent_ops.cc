@@ -36,6 +36,10 @@ AGENT_SET_CANCEL_FN CancelSlot(const AGENT_VECTORS& v) {
   return reinterpret_cast<AGENT_SET_CANCEL_FN>(v.reserved[AGENT_SLOT_SET_CANCEL]);
 }
 
+AGENT_CONCURRENT_READS_FN ConcurrentReadsSlot(const AGENT_VECTORS& v) {
+  return reinterpret_cast<AGENT_CONCURRENT_READS_FN>(v.reserved[AGENT_SLOT_CONCURRENT_READS]);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- listing
@@ -95,6 +99,11 @@ Result<AgentDocument> AgentOps::ReadDocument(const OBJECT_HANDLE& handle) const 
   for (size_t i = 0; i < d.fieldCount; ++i)
     if (!IsFieldName(d.fields[2 * i])) return Broken("GetDocument", "gave a field name that is not letters and digits");
   return AgentDocument(std::move(record));
+}
+
+bool AgentOps::ConcurrentReads() const {
+  AGENT_CONCURRENT_READS_FN concurrent = ConcurrentReadsSlot(*v_);
+  return concurrent != nullptr && concurrent() != 0;
 }
 
 // ------------------------------------------------------------------- roots

@@ -167,10 +167,22 @@ Result<IndexWriter> IndexWriter::Open(const std::string& directory) {
   }
 }
 
-Status IndexWriter::Replace(const IndexDocument& d) {
+class PreparedDocument::Impl {
+ public:
+  Xapian::Document doc;
+  std::string id;        // the object's unique term
+  std::string mark_key;  // its unreadable mark, cleared when it is added
+  std::string location;  // for messages
+};
+
+PreparedDocument::PreparedDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PreparedDocument::PreparedDocument(PreparedDocument&&) noexcept = default;
+PreparedDocument& PreparedDocument::operator=(PreparedDocument&&) noexcept = default;
+PreparedDocument::~PreparedDocument() = default;
+
+Result<PreparedDocument> IndexWriter::Prepare(const IndexDocument& d) {
   for (const auto& [name, value] : d.fields)
     if (!IsFieldName(name)) return Status::Error(platform::ERROR_INVALID_PARAMETER, "bad field name " + name);
-  PrivateFiles private_files;
   try {
     // What is stored is handed back in replies; the body is only indexed.
     IndexDocument stored;
@@ -184,10 +196,13 @@ Status IndexWriter::Replace(const IndexDocument& d) {
     stored.date = d.date;
     stored.modified = d.modified;
     for (const auto& [name, value] : d.fields) stored.fields.emplace_back(name, StoredText(value, kMaxFieldBytes));
-    Xapian::Document doc;
+    auto impl = std::make_unique<PreparedDocument::Impl>();
+    Xapian::Document& doc = impl->doc;
     doc.set_data(EncodeStoredObject(stored));
-    std::string id = UniqueTerm(d.type, d.handle);
-    doc.add_boolean_term(id);
+    impl->id = UniqueTerm(d.type, d.handle);
+    impl->mark_key = UnreadableKey(d.type, d.handle);
+    impl->location = d.location;
+    doc.add_boolean_term(impl->id);
     doc.add_boolean_term(SourceTerm(d.type));
     int64_t day = LocalDay(d.date);
     doc.add_boolean_term(DayTerm(day));
@@ -201,13 +216,31 @@ Status IndexWriter::Replace(const IndexDocument& d) {
     builder.Text(stored.location, "location");
     for (const auto& [name, value] : stored.fields) builder.Text(value, LowerCase(name));
     builder.Text(d.body, "");
-    impl_->db_.replace_document(id, doc);
-    impl_->db_.set_metadata(UnreadableKey(d.type, d.handle), "");
-    return Status();
+    return PreparedDocument(std::move(impl));
   } catch (const Xapian::Error& e) {
     return FromXapian(e, "cannot index " + d.location);
   } catch (const std::bad_alloc&) {
     return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory indexing " + d.location);
+  }
+}
+
+Status IndexWriter::Replace(const IndexDocument& d) {
+  Result<PreparedDocument> prepared = Prepare(d);
+  if (!prepared.ok()) return prepared.status();
+  return Replace(std::move(prepared).value());
+}
+
+Status IndexWriter::Replace(PreparedDocument document) {
+  PreparedDocument::Impl& p = *document.impl_;
+  PrivateFiles private_files;
+  try {
+    impl_->db_.replace_document(p.id, p.doc);
+    impl_->db_.set_metadata(p.mark_key, "");
+    return Status();
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot index " + p.location);
+  } catch (const std::bad_alloc&) {
+    return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory indexing " + p.location);
   }
 }
 

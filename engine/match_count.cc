@@ -1,5 +1,6 @@
-// Exact match counts: from the posting lists where the query allows it,
-// else from the matcher told to look at every document.
+// Match counts: exact ones from the posting lists where the query allows
+// it, else from the matcher told to look at every document; totals that
+// stop counting at a threshold.
 #include "match_count.h"
 
 #include <algorithm>
@@ -72,6 +73,27 @@ Xapian::doccount CountMatches(const Xapian::Database& db, const Xapian::Query& q
   counter.set_query(query);
   counter.set_weighting_scheme(Xapian::BoolWeight());
   return counter.get_mset(0, 0, db.get_doccount()).get_matches_estimated();
+}
+
+Xapian::doccount TotalMatches(const Xapian::Database& db, const Xapian::Query& query,
+                              const Xapian::MSet& page, Xapian::doccount up_to) {
+  // The bounds meet when the matcher knows the count (a single word, every
+  // match seen). A lower bound of up_to or more (an OR with a word that
+  // frequent) needs no counting at all, as with Xapian's own defaults.
+  Xapian::MSet matches = page;
+  if (matches.get_matches_lower_bound() != matches.get_matches_upper_bound() &&
+      matches.get_matches_lower_bound() < up_to) {
+    // Whether more than up_to match: the matcher looks at no more than that
+    // many, unweighed.
+    Xapian::Enquire counter(db);
+    counter.set_query(query);
+    counter.set_weighting_scheme(Xapian::BoolWeight());
+    matches = counter.get_mset(0, 0, up_to);
+  }
+  Xapian::doccount lower = matches.get_matches_lower_bound(), upper = matches.get_matches_upper_bound();
+  if (lower == upper) return lower;
+  if (lower < up_to) return CountMatches(db, query);  // the matcher could not bound it
+  return std::clamp(matches.get_matches_estimated(), lower, upper);
 }
 
 }  // namespace trvidx

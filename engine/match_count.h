@@ -1,4 +1,4 @@
-// The exact number of documents a query matches.
+// The number of documents a query matches: exact, or exact up to a threshold.
 #ifndef TREVALO_ENGINE_MATCH_COUNT_H_
 #define TREVALO_ENGINE_MATCH_COUNT_H_
 
@@ -11,6 +11,13 @@ namespace trvidx {
 // other query is run through the matcher. May throw Xapian::Error and
 // std::bad_alloc.
 Xapian::doccount CountMatches(const Xapian::Database& db, const Xapian::Query& query);
+
+// The total of query's matches, given a match set of its first page: exact
+// when page's bounds meet or, counted without weighing, when at most up_to
+// documents match; else Xapian's estimate within its bounds, at least up_to.
+// May throw Xapian::Error and std::bad_alloc.
+Xapian::doccount TotalMatches(const Xapian::Database& db, const Xapian::Query& query,
+                              const Xapian::MSet& page, Xapian::doccount up_to);
 
 }  // namespace trvidx
 

@@ -21,9 +21,8 @@ constexpr Xapian::doccount kMaxWindow = 1000;
 // Totals up to this many hits are exact; above it the total is Xapian's
 // estimate within its bounds. The client lists at most 200 hits, so every
 // hit it can ask for exists, and the counts a person compares by eye (a few
-// hundred) stay exact; the matcher weighs at most this many documents more
-// than the page needs, whatever the collection's size, where counting every
-// match grows with the collection.
+// hundred) stay exact; counting stops after this many matches, whatever the
+// collection's size, where counting every match grows with the collection.
 constexpr Xapian::doccount kExactTotalUpTo = 1000;
 
 }  // namespace
@@ -61,18 +60,7 @@ void Search::Run() {
   enquire_ = std::make_unique<Xapian::Enquire>(db_);
   enquire_->set_query(query_);
   enquire_->set_weighting_scheme(Xapian::BM25Weight());
-  Xapian::MSet first = Fill(0, kPage, kExactTotalUpTo);
-  // The bounds meet when the matcher knows the count (a single word, or
-  // every match seen, as with fewer matches than the threshold). Below the
-  // threshold with bounds apart (an operator the matcher cannot bound), the
-  // matches are counted.
-  Xapian::doccount lower = first.get_matches_lower_bound(), upper = first.get_matches_upper_bound();
-  if (lower == upper)
-    total_ = lower;
-  else if (lower >= kExactTotalUpTo)
-    total_ = std::clamp(first.get_matches_estimated(), lower, upper);
-  else
-    total_ = CountMatches(db_, query_);
+  total_ = TotalMatches(db_, query_, Fill(0, kPage), kExactTotalUpTo);
 }
 
 Xapian::Enquire& Search::Sorted() {
@@ -91,13 +79,12 @@ void Search::Fetch(Xapian::doccount index) {
   Fill(index, reading_on ? std::min(2 * static_cast<Xapian::doccount>(window_.size()), kMaxWindow) : kPage);
 }
 
-Xapian::MSet Search::Fill(Xapian::doccount first, Xapian::doccount size,
-                          Xapian::doccount check_at_least) {
+Xapian::MSet Search::Fill(Xapian::doccount first, Xapian::doccount size) {
   window_first_ = first;
   window_.clear();
   if (ranking_.empty()) {
     // Every weight is 0: the order is the date's alone.
-    Xapian::MSet sorted = Sorted().get_mset(first, size, check_at_least);
+    Xapian::MSet sorted = Sorted().get_mset(first, size);
     Take(sorted, 0, sorted.size());
     return sorted;
   }
@@ -105,7 +92,7 @@ Xapian::MSet Search::Fill(Xapian::doccount first, Xapian::doccount size,
   // crosses its edges; only then does the window depend on the dates of
   // hits outside it.
   Xapian::doccount before = first > 0 ? 1 : 0;
-  Xapian::MSet matches = enquire_->get_mset(first - before, before + size + 1, check_at_least);
+  Xapian::MSet matches = enquire_->get_mset(first - before, before + size + 1);
   Xapian::doccount end = std::min(matches.size(), before + size);
   bool cut_before = before == 1 && matches.size() > 1 && matches[0].get_weight() == matches[1].get_weight();
   bool cut_after = end > before && end < matches.size() &&

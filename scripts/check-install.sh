@@ -76,4 +76,12 @@ hits=$(run trevalo search cinnamon) || fail "trevalo search failed: $hits"
 grep -q 'pie.txt' <<<"$hits" || fail "trevalo search cinnamon did not find pie.txt: $hits"
 hits=$(run trevalo search plums) || fail "trevalo search failed: $hits"
 grep -q 'Plum tart' <<<"$hits" || fail "trevalo search plums did not find the tart: $hits"
+
+# The mail agent and GMime, from the prefix too.
+mkdir -p "$work/Maildir/cur" "$work/Maildir/new" "$work/Maildir/tmp"
+printf 'From: Alice <alice@example.org>\nSubject: Quince jam\n\nBudget for jars.\n' >"$work/Maildir/new/1.a.host"
+run trevalo add --mail "$work/Maildir" >/dev/null || fail "trevalo add --mail failed"
+run trevalo index >/dev/null 2>&1 || fail "trevalo index failed after adding mail"
+hits=$(run trevalo search --in mail from:alice budget) || fail "trevalo search --in mail failed: $hits"
+grep -q 'Quince jam' <<<"$hits" || fail "trevalo search --in mail from:alice budget did not find the mail: $hits"
 echo "check-install: the tree installed in a temporary prefix works from there"

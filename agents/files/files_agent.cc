@@ -46,6 +46,11 @@ void SetCancel(AGENT_CANCELLED_FN cancelled, void* context) {
   g_agent.cancel_context = cancelled ? context : nullptr;
 }
 
+// Reading a document shares nothing between calls but what the agent's
+// locks guard (roots, the indexer's question) and the log, which takes
+// writers from any thread; extractor programs start with their own pipes.
+int ConcurrentReads() { return 1; }
+
 int GetDebug() { return g_agent.debug; }
 void SetDebug(int on) { g_agent.debug = on; }
 
@@ -61,7 +66,7 @@ int DeInit() {
   return 0;
 }
 
-static_assert(AGENT_SLOT_SET_CANCEL == 0);
+static_assert(AGENT_SLOT_SET_CANCEL == 0 && AGENT_SLOT_CONCURRENT_READS == 1);
 AGENT_VECTORS g_vectors = {
     EnumBegin,
     EnumNext,
@@ -72,7 +77,7 @@ AGENT_VECTORS g_vectors = {
     nullptr,
     GetRootLocation,
     // Slot 15 is the first reserved one.
-    {reinterpret_cast<void*>(SetCancel), nullptr, nullptr, nullptr, nullptr},
+    {reinterpret_cast<void*>(SetCancel), reinterpret_cast<void*>(ConcurrentReads), nullptr, nullptr, nullptr},
     GetFieldNames,
     GetDebug,
     SetDebug,

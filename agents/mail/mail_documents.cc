@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,6 +39,14 @@ trvfiles::Budget MessageBudget() {
 int StopCode(const trvfiles::Budget& budget) {
   return budget.Why() == trvfiles::Budget::Stop::kCancelled ? AGENT_ERROR_CANCELLED
                                                             : AGENT_ERROR_TIMEOUT;
+}
+
+// The Date header in nanoseconds, else the file's time; a date the stamp
+// cannot hold (past the year 2262) counts as none.
+int64_t DateOf(const MessageText& message, int64_t file_time) {
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000000000;
+  if (!message.date || *message.date > kLimit || *message.date < -kLimit) return file_time;
+  return *message.date * 1000000000;
 }
 
 }  // namespace
@@ -128,7 +137,7 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document) {
   v.author = doc->author.c_str();
   v.location = doc->location.c_str();
   v.extension = "eml";
-  v.date = message.date ? *message.date * 1000000000 : file.file_time;
+  v.date = DateOf(message, file.file_time);
   v.modified = file.modified;
   v.text = doc->text.data();
   v.textLength = doc->text.size();

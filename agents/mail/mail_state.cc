@@ -26,9 +26,4 @@ void Log(int line, const char* format, ...) {
   log("\n");
 }
 
-bool Cancelled() {
-  std::lock_guard<std::mutex> lock(g_mail.mu);
-  return g_mail.cancelled != nullptr && g_mail.cancelled(g_mail.cancel_context) != 0;
-}
-
 }  // namespace trvmail

@@ -25,9 +25,6 @@ extern MailState g_mail;
 // A log entry after the convention: prefix, message, line end.
 void Log(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// True once the indexer has asked the agent to stop.
-bool Cancelled();
-
 }  // namespace trvmail
 
 #endif  // TREVALO_AGENTS_MAIL_MAIL_STATE_H_

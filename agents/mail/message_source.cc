@@ -13,14 +13,13 @@
 
 #include "mbox_scan.h"
 #include "platform/error_codes.h"
-#include "platform/last_error.h"
 
 namespace trvmail {
 namespace {
 
 constexpr const char* kMessageFolders[] = {"new", "cur"};
 
-int ErrnoCode(int e) { return static_cast<int>(platform::ErrorFromErrno(e)); }
+using trvfiles::ErrnoCode;
 
 // The file names of one Maildir's messages by unique name. The indexer
 // reads a Maildir's messages one after another, so one Maildir is kept, and

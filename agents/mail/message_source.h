@@ -10,13 +10,12 @@
 #include <string>
 
 #include "handles.h"
+#include "paths.h"
 #include "platform/unique_fd.h"
 
 namespace trvmail {
 
-inline int64_t Nanoseconds(const struct timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+using trvfiles::Nanoseconds;
 
 // A message opened for reading.
 struct MessageFile {

@@ -33,7 +33,7 @@ using GPtr = std::unique_ptr<T, GObjectUnref>;
 struct GFree {
   void operator()(void* p) const { g_free(p); }
 };
-using GString8 = std::unique_ptr<char, GFree>;
+using GText = std::unique_ptr<char, GFree>;
 
 // Reading an attachment by a program, without a budget of the caller's.
 constexpr std::chrono::seconds kProgramTimeout{60};
@@ -74,7 +74,7 @@ GMimeParserOptions* ParserOptions() {
 
 std::string AddressText(InternetAddressList* list) {
   if (list == nullptr || internet_address_list_length(list) == 0) return {};
-  GString8 text(internet_address_list_to_string(list, nullptr, FALSE));
+  GText text(internet_address_list_to_string(list, nullptr, FALSE));
   return text ? text.get() : "";
 }
 

@@ -1,7 +1,8 @@
 // Page-of-10 times of a mix of queries (bench/engine/query_mix.py) on one
 // index, through trvidx (start, 10 records, end) and through plain Xapian
 // with the same words: its defaults (BM25, estimated total), and the same
-// told to check at least 1,000 matches, as trvidx does for its totals.
+// told to check at least 1,000 matches (what counting trvidx's exact totals
+// inside the page's match would cost).
 // Each query runs once in every way, in turn, after one pass to warm the
 // caches; then the time to read all 200 records of started searches.
 //

@@ -7,8 +7,8 @@ document comes.
 COMMAND is a shell command line; the query is passed to it as "$1" and it
 prints the paths (or file:// addresses) of its hits, best first, one a line.
 A document's rendered HTML page, its source and its compressed source are
-one document, and a tool that lists them all is scored on the documents it
-shows, each once. Prints each query's rank per tool (- past the tenth), then
+one document, and so are the forms JUDGED lists for it; a tool that lists
+them all is scored on the documents it shows, each once. Prints each query's rank per tool (- past the tenth), then
 hits@1, hits@3 and the mean reciprocal rank (0 for a miss).
 """
 
@@ -34,15 +34,21 @@ def document(hit):
     return path.removesuffix(".rst").removesuffix(".txt")
 
 
-def ranked(command, query):
+def ranked(command, query, forms):
+    """The first DEPTH documents of a tool's answer, each once; the forms of
+    the expected document count as the first of them."""
     run = subprocess.run(["bash", "-c", command, "score", query], capture_output=True, text=True,
                          errors="replace")
     if run.returncode != 0:
         sys.exit(f"score.py: {command!r} failed on {query!r}: {run.stderr.strip()}")
     seen = []
     for line in run.stdout.splitlines():
-        if line.strip() and document(line) not in seen:
-            seen.append(document(line))
+        if not line.strip():
+            continue
+        found = document(line)
+        found = forms[0] if found in forms else found
+        if found not in seen:
+            seen.append(found)
     return seen[:DEPTH]
 
 
@@ -54,15 +60,16 @@ def main(argv):
         for line in f:
             if line.strip() and not line.startswith("#"):
                 query, expected = line.rstrip("\n").split("\t")
-                judged.append((query, document(expected)))
+                judged.append((query, [document(form) for form in expected.split()]))
     tools = [a.split("=", 1) for a in argv[1:]]
     ranks = {name: [] for name, _ in tools}
     width = max(len(q) for q, _ in judged)
     print(f"{'query':<{width}}  " + "  ".join(f"{name:>10}" for name, _ in tools) + "  expected")
-    for query, expected in judged:
+    for query, forms in judged:
+        expected = forms[0]
         row = []
         for name, command in tools:
-            found = ranked(command, query)
+            found = ranked(command, query, forms)
             rank = found.index(expected) + 1 if expected in found else 0
             ranks[name].append(rank)
             row.append(f"{rank or '-':>10}")

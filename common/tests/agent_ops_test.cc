@@ -265,4 +265,23 @@ TEST_F(AgentOpsTest, CancelQuestionIsWithdrawnOnce) {
   EXPECT_EQ(Fake::cancel_calls, (std::vector<AGENT_CANCELLED_FN>{Fake::Never, nullptr}));
 }
 
+// Only an agent that says so is read on several threads at once.
+TEST_F(AgentOpsTest, ConcurrentReadsOnlyWhenTheAgentSaysSo) {
+  struct Case {
+    const char* name;
+    AGENT_CONCURRENT_READS_FN slot;
+    bool concurrent;
+  };
+  const Case kCases[] = {
+      {"no slot", nullptr, false},
+      {"answers 0", [] { return 0; }, false},
+      {"answers nonzero", [] { return 2; }, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    vectors_.reserved[AGENT_SLOT_CONCURRENT_READS] = reinterpret_cast<void*>(c.slot);
+    EXPECT_EQ(trvcmn::AgentOps(vectors_).ConcurrentReads(), c.concurrent);
+  }
+}
+
 }  // namespace

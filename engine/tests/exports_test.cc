@@ -50,7 +50,14 @@ TEST(Exports, AreExactlyTheEngineInterface) {
       "unsigned int)",
       "trvidx::IndexWriter::Open(std::__cxx11::basic_string<char, std::char_traits<char>, "
       "std::allocator<char> > const&)",
+      "trvidx::IndexWriter::Prepare(trvidx::IndexDocument const&)",
       "trvidx::IndexWriter::Replace(trvidx::IndexDocument const&)",
+      "trvidx::IndexWriter::Replace(trvidx::PreparedDocument)",
+      "trvidx::PreparedDocument::PreparedDocument(std::unique_ptr<trvidx::PreparedDocument::Impl, "
+      "std::default_delete<trvidx::PreparedDocument::Impl> >)",
+      "trvidx::PreparedDocument::PreparedDocument(trvidx::PreparedDocument&&)",
+      "trvidx::PreparedDocument::operator=(trvidx::PreparedDocument&&)",
+      "trvidx::PreparedDocument::~PreparedDocument()",
       "trvidx::IndexWriter::operator=(trvidx::IndexWriter&&)",
       "trvidx::IndexWriter::~IndexWriter()",
   };

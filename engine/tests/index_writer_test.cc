@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "index_dump.h"
 #include "index_fixture.h"
 #include "trvidx/trvidx.h"
 
@@ -218,6 +221,50 @@ TEST_F(IndexWriterTest, BadFieldNameIsRefusedAndNothingWritten) {
   EXPECT_FALSE(writer->Replace(d).ok());
   ASSERT_TRUE(writer->Commit().ok());
   EXPECT_TRUE(Search("alpha").empty());
+}
+
+// The indexer prepares documents on several threads at once and writes
+// them on one: the index must be the one that writing them one by one makes.
+TEST_F(IndexWriterTest, DocumentsPreparedOnSeveralThreadsIndexAsWrittenOneByOne) {
+  std::vector<IndexDocument> docs;
+  for (int i = 0; i < 400; ++i) {
+    IndexDocument d = Doc("h" + std::to_string(i), "Title " + std::to_string(i % 7),
+                          "Caf\xE9 na\xEFve Stra\xDF" "e word" + std::to_string(i) +
+                              " shared words, repeated words");
+    d.subject = "subject " + std::to_string(i % 3);
+    d.author = i % 2 ? "Ann \xC5str\xF6m" : "";
+    d.location = "/docs/" + std::to_string(i) + ".txt";
+    d.date = Noon(2000 + i % 25, 1 + i % 12, 1 + i % 28);
+    d.fields = {{"extension", i % 2 ? "txt" : "md"}};
+    docs.push_back(d);
+  }
+  const std::string one_by_one = index_.root() + "/one", prepared = index_.root() + "/prepared";
+  {
+    auto writer = IndexWriter::Open(one_by_one);
+    ASSERT_TRUE(writer.ok());
+    for (const IndexDocument& d : docs) ASSERT_TRUE(writer->Replace(d).ok());
+    ASSERT_TRUE(writer->Commit().ok());
+  }
+  constexpr size_t kThreads = 4;
+  std::vector<std::optional<trvidx::PreparedDocument>> made(docs.size());
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (size_t i = t; i < docs.size(); i += kThreads) {
+        auto p = IndexWriter::Prepare(docs[i]);
+        if (p.ok()) made[i].emplace(std::move(p).value());
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  auto writer = IndexWriter::Open(prepared);
+  ASSERT_TRUE(writer.ok());
+  for (auto& p : made) {
+    ASSERT_TRUE(p.has_value());
+    ASSERT_TRUE(writer->Replace(std::move(*p)).ok());
+  }
+  ASSERT_TRUE(writer->Commit().ok());
+  EXPECT_EQ(trvidx_test::FirstDifference(trvidx_test::DumpIndex(prepared), trvidx_test::DumpIndex(one_by_one)),
+            "");
 }
 
 TEST_F(IndexWriterTest, OnlyOneWriterAtATime) {

@@ -110,6 +110,13 @@ TEST_F(MailEndToEnd, IndexesAndSearchesMail) {
       EXPECT_EQ(titles.front(), c.first_title);
     }
   }
+  // A file that is no mbox is refused.
+  const fs::path notes = fs::path(trvtest::ProcessSandboxDir()) / "notes.txt";
+  Write(notes, "Subject: not an mbox\n");
+  platform::Result<platform::RunResult> refused =
+      platform::RunProgram({Bin() + "/trevalo", "add", "--mail", notes.string()});
+  ASSERT_TRUE(refused.ok());
+  EXPECT_NE(refused->exit_code, 0);
   // As a user types it.
   const std::string shown = Output({Bin() + "/trevalo", "search", "--in", "mail", "from:alice", "budget"});
   EXPECT_NE(shown.find("Budget 2021"), std::string::npos) << shown;

@@ -97,7 +97,8 @@ void Queue::HandleSent(std::unique_lock<std::mutex>& lock) {
   std::shared_ptr<SentMessage> sent = std::move(sent_.front());
   sent_.pop_front();
   lock.unlock();
-  LRESULT result = CallProc(sent->msg.hwnd, sent->msg.message, sent->msg.wParam, sent->msg.lParam);
+  LRESULT result =
+      sent->call ? sent->call() : CallProc(sent->msg.hwnd, sent->msg.message, sent->msg.wParam, sent->msg.lParam);
   Complete(*sent, result);
   lock.lock();
 }
@@ -148,6 +149,35 @@ void Queue::Close() {
   for (auto& sent : pending) Complete(*sent, 0);
 }
 
+namespace {
+
+// Delivers sent (a message or a call) on the thread of window; false when
+// the window or its thread is gone.
+bool Deliver(const std::shared_ptr<WindowState>& state, const std::shared_ptr<SentMessage>& sent) {
+  std::shared_ptr<Queue> me = CurrentQueue();
+  sent->sender = me;
+  if (!state->queue->Send(sent)) return false;
+  me->WaitFor(*sent);
+  return true;
+}
+
+}  // namespace
+
+LRESULT RunOnThread(HWND window, const std::function<LRESULT()>& call, LRESULT failed) {
+  std::shared_ptr<WindowState> state = Lookup(window);
+  if (!state || !state->local) return failed;
+  if (state->queue == CurrentQueue()) return call();
+  auto sent = std::make_shared<SentMessage>();
+  // A thread that ended before taking it answers 0: report that as failure.
+  bool ran = false;
+  sent->call = [&] {
+    ran = true;
+    return call();
+  };
+  if (!Deliver(state, sent) || !ran) return failed;
+  return sent->result;
+}
+
 }  // namespace ui_internal
 
 using namespace ui_internal;
@@ -188,16 +218,13 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
   }
-  std::shared_ptr<Queue> me = CurrentQueue();
-  if (state->queue == me) return CallProc(window, message, wparam, lparam);
+  if (state->queue == CurrentQueue()) return CallProc(window, message, wparam, lparam);
   auto sent = std::make_shared<SentMessage>();
   sent->msg = MSG{window, message, wparam, lparam};
-  sent->sender = me;
-  if (!state->queue->Send(sent)) {
+  if (!Deliver(state, sent)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  me->WaitFor(*sent);
   return sent->result;
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@ class Queue;
 // A message sent from another thread, waiting for its answer.
 struct SentMessage {
   MSG msg;
+  std::function<LRESULT()> call;   // when set, run instead of the window procedure
   LRESULT result = 0;
   bool done = false;               // guarded by the sender queue's mutex
   std::shared_ptr<Queue> sender;
@@ -64,6 +66,9 @@ class Queue {
 std::shared_ptr<Queue> CurrentQueue();
 uint32_t CurrentThreadId();
 
+struct ControlData;
+struct DialogData;
+
 // One window known to this process: ours, or another process's found in
 // the desktop.
 struct WindowState {
@@ -72,8 +77,21 @@ struct WindowState {
   // Ours:
   WindowProc proc;
   std::shared_ptr<Queue> queue;
-  bool visible = false;    // guarded by the table's mutex
-  bool minimized = false;  // guarded by the table's mutex
+  bool published = false;  // a top-level window of the desktop
+  // Guarded by the table's mutex:
+  bool visible = false;
+  bool minimized = false;
+  bool enabled = true;
+  HWND parent = nullptr;        // a child's window (WS_CHILD)
+  HWND owner = nullptr;         // a pop-up's owner
+  HWND last_popup = nullptr;    // the pop-up it owns that was active last
+  std::vector<HWND> children;   // in creation order, which is the tab order
+  int id = 0;                   // a child's id
+  uint32_t style = 0;
+  LONG_PTR user_data = 0;       // GWLP_USERDATA
+  RECT rect;                    // pixels: on the screen, a child's in its parent
+  std::shared_ptr<ControlData> control;  // a dialog's control
+  std::shared_ptr<DialogData> dialog;    // a dialog (or a page)
   // Another process's:
   pid_t pid = 0;
   uint64_t start_time = 0;
@@ -89,16 +107,29 @@ HWND AddWindow(std::shared_ptr<WindowState> state);
 void RemoveWindow(uintptr_t handle);
 // Windows the calling thread owns, for its end.
 std::vector<HWND> WindowsOfThread(const Queue* queue);
+// The pop-ups owner owns.
+std::vector<HWND> OwnedBy(HWND owner);
 // The handle for another process's window, the same one each time.
 HWND InternRemote(pid_t pid, uint64_t start_time, uint64_t serial, const std::string& caption);
 // Our window with that caption, created first; null when none.
 HWND FindLocal(const std::string& caption);
 
 LRESULT CallProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Runs call on the thread of our window and returns its result, the way
+// SendMessage reaches it; failed for a bad window or an ended thread.
+LRESULT RunOnThread(HWND window, const std::function<LRESULT()>& call, LRESULT failed);
 
 // Changes by command or by a peer: state, notifications, presenter.
 bool ApplyShow(HWND window, int command);
 void ApplyForeground(HWND window);
+
+// Dialogs hear of their windows' life (dialog.cc): a top-level dialog came
+// into view; a dialog window is being destroyed.
+void DialogCameIntoView(HWND dialog);
+void DialogDestroyed(HWND dialog, const WindowState& state);
+// The program changed what window shows: tells the presenter of the
+// dialog (or sheet) it belongs to, when that is showing.
+void TellChanged(HWND window);
 
 // The desktop: the user's windows across processes.
 Status Publish(HWND window, const std::string& caption);

@@ -61,6 +61,15 @@ void RemoveWindow(uintptr_t handle) {
   Table().erase(handle);
 }
 
+std::vector<HWND> OwnedBy(HWND owner) {
+  std::vector<HWND> out;
+  std::lock_guard lock(TableMutex());
+  for (const auto& [number, state] : Table()) {
+    if (state->local && state->owner == owner) out.push_back(Handle(number));
+  }
+  return out;
+}
+
 std::vector<HWND> WindowsOfThread(const Queue* queue) {
   std::vector<HWND> out;
   std::lock_guard lock(TableMutex());
@@ -92,7 +101,7 @@ HWND InternRemote(pid_t pid, uint64_t start_time, uint64_t serial, const std::st
 HWND FindLocal(const std::string& caption) {
   std::lock_guard lock(TableMutex());
   for (const auto& [number, state] : Table()) {
-    if (state->local && state->caption == caption) return Handle(number);
+    if (state->published && state->caption == caption) return Handle(number);
   }
   return nullptr;
 }
@@ -104,13 +113,37 @@ LRESULT CallProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return state->proc(window, message, wparam, lparam);
 }
 
+namespace {
+
+// A child (a control, a page) only appears in or leaves its dialog.
+bool ShowChild(HWND window, WindowState& state, int command) {
+  bool was_visible;
+  {
+    std::lock_guard lock(TableMutex());
+    was_visible = state.visible;
+    state.visible = command != SW_HIDE;
+  }
+  if (was_visible != (command != SW_HIDE)) TellChanged(window);
+  return was_visible;
+}
+
+// The pop-up is now the one its owner shows first (GetLastActivePopup).
+void NoteActivePopup(HWND window, const WindowState& state) {
+  if (!state.owner) return;
+  if (std::shared_ptr<WindowState> owner = LookupLocked(Number(state.owner))) owner->last_popup = window;
+}
+
+}  // namespace
+
 bool ApplyShow(HWND window, int command) {
   std::shared_ptr<WindowState> state = Lookup(window);
   if (!state || !state->local) return false;
-  bool was_visible, now_visible, was_min, now_min;
+  if (state->parent) return ShowChild(window, *state, command);
+  bool was_visible, now_visible, was_min, now_min, dialog;
   std::string caption;
   {
     std::lock_guard lock(TableMutex());
+    dialog = state->dialog != nullptr;
     was_visible = now_visible = state->visible;
     was_min = now_min = state->minimized;
     switch (command) {
@@ -125,10 +158,16 @@ bool ApplyShow(HWND window, int command) {
     state->visible = now_visible;
     state->minimized = now_min;
     caption = state->caption;
+    if (now_visible) NoteActivePopup(window, *state);
   }
   if (now_visible != was_visible) {
     state->queue->Post(MSG{window, WM_SHOWWINDOW, now_visible ? 1u : 0u, 0});
-    Tell(window, caption, now_visible ? "shown" : "hidden");
+    // A dialog coming into view is shown to the presenter whole.
+    if (dialog && now_visible) {
+      DialogCameIntoView(window);
+    } else {
+      Tell(window, caption, now_visible ? "shown" : "hidden");
+    }
   }
   if (now_min != was_min) {
     state->queue->Post(MSG{window, WM_SIZE, now_min ? SIZE_MINIMIZED : SIZE_RESTORED, 0});
@@ -143,12 +182,13 @@ std::atomic<uintptr_t> foreground{0};
 
 void ApplyForeground(HWND window) {
   std::shared_ptr<WindowState> state = Lookup(window);
-  if (!state || !state->local) return;
+  if (!state || !state->local || state->parent) return;
   foreground = state->handle;
   std::string caption;
   {
     std::lock_guard lock(TableMutex());
     caption = state->caption;
+    NoteActivePopup(window, *state);
   }
   state->queue->Post(MSG{window, WM_ACTIVATE, WA_ACTIVE, 0});
   Tell(window, caption, "brought to front");
@@ -175,6 +215,7 @@ HWND CreateWindow(std::string_view caption, WindowProc proc) {
     SetLastError(published.code());
     return nullptr;
   }
+  state->published = true;
   CallProc(window, WM_CREATE, 0, 0);
   return window;
 }
@@ -189,17 +230,44 @@ bool DestroyWindow(HWND window) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  // Owned pop-ups go first, then the window, then its children.
+  for (HWND popup : OwnedBy(window)) DestroyWindow(popup);
   CallProc(window, WM_DESTROY, 0, 0);
-  Withdraw(window);
+  std::vector<HWND> children;
+  {
+    std::lock_guard lock(TableMutex());
+    children = state->children;
+  }
+  for (HWND child : children) DestroyWindow(child);
+  if (state->published) Withdraw(window);
+  {
+    std::lock_guard lock(TableMutex());
+    if (std::shared_ptr<WindowState> parent = LookupLocked(Number(state->parent))) {
+      std::erase(parent->children, window);
+    }
+  }
   RemoveWindow(state->handle);
   uintptr_t number = state->handle;
   foreground.compare_exchange_strong(number, 0);
+  if (state->dialog) DialogDestroyed(window, *state);
   return true;
 }
 
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
-  if (message == WM_CLOSE) DestroyWindow(window);
-  return 0;
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_HELP:
+    case WM_CONTEXTMENU: {
+      // Asked of a control: its dialog answers (a page's, its sheet).
+      std::shared_ptr<WindowState> state = Lookup(window);
+      HWND up = state ? (state->parent ? state->parent : (message == WM_HELP ? state->owner : nullptr)) : nullptr;
+      return up ? SendMessage(up, message, wparam, lparam) : 0;
+    }
+    default:
+      return 0;
+  }
 }
 
 HWND FindWindow(std::string_view caption) {
@@ -277,7 +345,8 @@ bool SetWindowText(HWND window, std::string_view caption) {
     std::lock_guard lock(TableMutex());
     state->caption = std::string(caption);
   }
-  Republish(window, std::string(caption));
+  if (state->published) Republish(window, std::string(caption));
+  TellChanged(window);
   return true;
 }
 

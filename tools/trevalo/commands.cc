@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -48,13 +49,24 @@ std::string StoreError() {
          ")";
 }
 
+// True for a file that begins as an mbox does, with a "From " line.
+bool IsMbox(const char* path) {
+  char head[5] = {};
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  const bool mbox = std::fread(head, 1, sizeof head, file) == sizeof head &&
+                    std::memcmp(head, "From ", sizeof head) == 0;
+  std::fclose(file);
+  return mbox;
+}
+
 // The path as an absolute one without symbolic links; empty when it is not
-// a folder (nor, when files count, a regular file).
-std::string ResolvedPath(const std::string& path, bool files) {
+// a folder (nor, for mail, an mbox file).
+std::string ResolvedPath(const std::string& path, bool mail) {
   char resolved[PATH_MAX];
   struct stat info;
   if (realpath(path.c_str(), resolved) == nullptr || stat(resolved, &info) != 0 ||
-      !(S_ISDIR(info.st_mode) || (files && S_ISREG(info.st_mode)))) {
+      !(S_ISDIR(info.st_mode) || (mail && S_ISREG(info.st_mode) && IsMbox(resolved)))) {
     return {};
   }
   return resolved;
@@ -126,7 +138,7 @@ int RunAdd(const std::vector<std::string>& paths, bool mail, FILE* out, FILE* er
   std::vector<std::string> resolved;
   for (const std::string& path : paths) {
     std::string full = ResolvedPath(path, mail);
-    if (full.empty()) return Fail(err, "add", path + (mail ? ": not a folder or a mailbox file" : ": not a folder"));
+    if (full.empty()) return Fail(err, "add", path + (mail ? ": not a folder or an mbox file" : ": not a folder"));
     resolved.push_back(full);
   }
   std::string agent;

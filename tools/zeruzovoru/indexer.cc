@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "ordered_pool.h"
 #include "platform/error_codes.h"
 #include "trvcmn/agent_ops.h"
 
@@ -31,6 +33,7 @@ struct Known {
 struct Listed {
   const AGENT_ENTRY* agent;
   trvcmn::AgentOps ops;
+  bool concurrent;  // the agent reads documents on several threads at once
   std::string handle;
   int64_t modified;
   std::string location;
@@ -47,6 +50,7 @@ bool ListAgent(const AGENT_ENTRY& agent, const trvcmn::AgentOps& ops, const std:
                std::vector<Listed>* out, Unlisted* unlisted) {
   auto enumeration = ops.List(nullptr);
   if (!enumeration.ok()) return false;
+  const bool concurrent = ops.ConcurrentReads();
   for (;;) {
     // A large tree or a slow share takes long to list.
     if (stop != nullptr && stop->load()) return false;
@@ -60,8 +64,8 @@ bool ListAgent(const AGENT_ENTRY& agent, const trvcmn::AgentOps& ops, const std:
         (*unlisted)[agent.type].push_back(HandleBytes(*entry.handle));
         break;
       case trvcmn::AgentEnumeration::Step::kDocument:
-        out->push_back(Listed{&agent, ops, HandleBytes(*entry.handle), entry.modified,
-                              entry.location ? entry.location : ""});
+        out->push_back(Listed{&agent, ops, concurrent, HandleBytes(*entry.handle),
+                              entry.modified, entry.location ? entry.location : ""});
         break;
     }
   }
@@ -105,18 +109,28 @@ bool InUnlistedPart(const Unlisted& unlisted, const ObjectId& id) {
                      [&](const std::string& prefix) { return id.second.starts_with(prefix); });
 }
 
-int AskStop(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+// Why reading stops: a request from outside, or the run leaving its
+// documents (done, or failed) while workers still read ahead.
+struct StopFlags {
+  const std::atomic<bool>* requested;
+  std::atomic<bool> abandoned{false};
+
+  bool Requested() const { return requested != nullptr && requested->load(); }
+};
+
+int AskStop(void* flags) {
+  const auto* f = static_cast<const StopFlags*>(flags);
+  return f->abandoned.load() || f->Requested() ? 1 : 0;
+}
 
 // While they live, the agents that take it are asked whether to stop (slot 15).
-std::vector<trvcmn::AgentCancelQuestion> AskAgentsToStop(const CAgent& agents,
-                                                         const std::atomic<bool>* stop) {
+std::vector<trvcmn::AgentCancelQuestion> AskAgentsToStop(const CAgent& agents, StopFlags* flags) {
   std::vector<trvcmn::AgentCancelQuestion> questions;
-  if (stop == nullptr) return questions;
   for (const AGENT_ENTRY& agent : agents.entries) {
     const auto ops = trvcmn::AgentOps::Of(agent);
     if (!ops) continue;
     // An agent without the slot finishes the document it reads.
-    auto question = ops->AskCancel(AskStop, const_cast<std::atomic<bool>*>(stop));
+    auto question = ops->AskCancel(AskStop, flags);
     if (question.ok()) questions.push_back(std::move(question.value()));
   }
   return questions;
@@ -129,13 +143,102 @@ std::unique_ptr<OBJECT_HANDLE, void (*)(OBJECT_HANDLE*)> MakeHandle(const std::s
   return {h, [](OBJECT_HANDLE* p) { ::operator delete(p); }};
 }
 
-// Reads the document and writes it; the agent's code on failure.
-uint32_t ReadInto(const AGENT_ENTRY& agent, const trvcmn::AgentOps& ops, const OBJECT_HANDLE& handle,
-                  trvidx::IndexWriter& writer, Status* write_error) {
-  auto document = ops.ReadDocument(handle);
-  if (!document.ok()) return document.status().code();
-  *write_error = writer.Replace(ToIndexDocument(agent.type, HandleBytes(handle), *document.value()));
-  return 0;
+// What a worker made of one document: the agent's code, and for a
+// document read (code 0) what the index keeps of it.
+struct ReadOutcome {
+  uint32_t code = 0;
+  Result<trvidx::PreparedDocument> prepared = Status();
+};
+
+// Runs on a worker: the agent's record lives only as long as this call.
+ReadOutcome ReadAndPrepare(const Listed& item) {
+  ReadOutcome outcome;
+  try {
+    auto document = item.ops.ReadDocument(*MakeHandle(item.handle));
+    if (!document.ok()) {
+      outcome.code = document.status().code();
+      return outcome;
+    }
+    outcome.prepared =
+        trvidx::IndexWriter::Prepare(ToIndexDocument(item.agent->type, item.handle, *document.value()));
+  } catch (const std::bad_alloc&) {
+    outcome.prepared =
+        Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory reading " + item.location);
+  }
+  return outcome;
+}
+
+// Once the run leaves its documents, reads still running are called off.
+class Abandon {
+ public:
+  explicit Abandon(StopFlags* flags) : flags_(flags) {}
+  ~Abandon() { flags_->abandoned.store(true); }
+  Abandon(const Abandon&) = delete;
+  Abandon& operator=(const Abandon&) = delete;
+
+ private:
+  StopFlags* flags_;
+};
+
+// Writes, in listing order, every new or changed document (read on the
+// workers), unreadable mark and commit of the run; known[i] is what the
+// index holds of listed[i], if anything.
+Status WriteListed(const std::vector<Listed>& listed, const std::vector<const Known*>& known,
+                   trvidx::IndexWriter& writer, const RunOptions& options, StopFlags* flags,
+                   RunStats* stats) {
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < listed.size(); ++i)
+    if (known[i] == nullptr || known[i]->modified != listed[i].modified) changed.push_back(i);
+  const unsigned workers = std::max(options.workers, 1u);
+  OrderedPool<ReadOutcome> reads(
+      changed.size(), workers, workers * kReadAheadPerWorker,
+      [&](size_t i) { return ReadAndPrepare(listed[changed[i]]); },
+      [&](size_t i) { return !listed[changed[i]].concurrent; });
+  Abandon abandon(flags);
+  auto skip = [&](uint32_t code) { ++stats->skipped[static_cast<size_t>(SkipReasonOf(code))]; };
+
+  uint64_t done = 0, pending = 0;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (stats->interrupted || flags->Requested()) {
+      stats->interrupted = true;
+      break;
+    }
+    const Listed& item = listed[i];
+    if (known[i] != nullptr && known[i]->modified == item.modified) {
+      if (known[i]->unreadable) skip(known[i]->reason);
+      else ++stats->unchanged;
+    } else {
+      ReadOutcome outcome = reads.Take();
+      if (outcome.code == AGENT_ERROR_CANCELLED) {
+        stats->interrupted = true;
+        break;
+      }
+      if (outcome.code == 0) {
+        if (!outcome.prepared.ok()) return outcome.prepared.status();
+        if (Status s = writer.Replace(std::move(outcome.prepared).value()); !s.ok()) return s;
+        ++stats->read;
+        ++pending;
+      } else {
+        skip(outcome.code);
+        if (options.failure) options.failure(item.location, outcome.code);
+        // Remembered, so that later runs neither read nor report it again
+        // until it changes. Other failures (a read fault, a file that went
+        // away) may pass, and are tried again next time.
+        if (Persistent(outcome.code)) {
+          if (Status s = writer.MarkUnreadable(item.agent->type, item.handle, item.modified, outcome.code);
+              !s.ok())
+            return s;
+          ++pending;
+        }
+      }
+    }
+    if (options.progress) options.progress(++done, listed.size());
+    if (pending >= options.batch) {
+      if (Status s = writer.Commit(); !s.ok()) return s;
+      pending = 0;
+    }
+  }
+  return Status();
 }
 
 }  // namespace
@@ -187,52 +290,17 @@ Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const 
   }
   stats.listed = listed.size();
   stats.interrupted = options.stop != nullptr && options.stop->load();
-  const auto questions = AskAgentsToStop(agents, options.stop);
-  auto skip = [&](uint32_t code) { ++stats.skipped[static_cast<size_t>(SkipReasonOf(code))]; };
-
-  uint64_t done = 0, pending = 0;
+  std::vector<const Known*> held(listed.size(), nullptr);
   std::set<ObjectId> seen;
-  for (const Listed& item : listed) {
-    if (stats.interrupted || (options.stop != nullptr && options.stop->load())) {
-      stats.interrupted = true;
-      break;
-    }
-    ObjectId id{item.agent->type, item.handle};
-    auto it = known.find(id);
+  for (size_t i = 0; i < listed.size(); ++i) {
+    ObjectId id{listed[i].agent->type, listed[i].handle};
+    if (auto it = known.find(id); it != known.end()) held[i] = &it->second;
     seen.insert(std::move(id));
-    if (it != known.end() && it->second.modified == item.modified) {
-      if (it->second.unreadable) skip(it->second.reason);
-      else ++stats.unchanged;
-    } else {
-      Status write_error;
-      uint32_t rc = ReadInto(*item.agent, item.ops, *MakeHandle(item.handle), writer, &write_error);
-      if (!write_error.ok()) return write_error;
-      if (rc == AGENT_ERROR_CANCELLED) {
-        stats.interrupted = true;
-        break;
-      }
-      if (rc == 0) {
-        ++stats.read;
-        ++pending;
-      } else {
-        skip(rc);
-        if (options.failure) options.failure(item.location, rc);
-        // Remembered, so that later runs neither read nor report it again
-        // until it changes. Other failures (a read fault, a file that went
-        // away) may pass, and are tried again next time.
-        if (Persistent(rc)) {
-          if (Status s = writer.MarkUnreadable(item.agent->type, item.handle, item.modified, rc); !s.ok())
-            return s;
-          ++pending;
-        }
-      }
-    }
-    if (options.progress) options.progress(++done, listed.size());
-    if (pending >= options.batch) {
-      if (Status s = writer.Commit(); !s.ok()) return s;
-      pending = 0;
-    }
   }
+  StopFlags flags{options.stop};
+  const auto questions = AskAgentsToStop(agents, &flags);
+  if (!stats.interrupted)
+    if (Status s = WriteListed(listed, held, writer, options, &flags, &stats); !s.ok()) return s;
   // Only a run that saw every document may conclude that one has gone.
   if (!stats.interrupted) {
     for (const auto& [id, object] : known) {

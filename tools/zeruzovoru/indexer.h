@@ -45,6 +45,10 @@ struct RunOptions {
   // Changes are committed after this many written documents, so that an
   // interrupted run keeps what it did.
   uint64_t batch = 500;
+  // Threads that read documents and make their terms, while this thread
+  // writes them in listing order; the index is the same whatever the
+  // number. 0 counts as 1.
+  unsigned workers = 1;
   // Set from outside (a signal) to stop: at the next document, and within
   // the one being read when its agent takes the question (slot 15).
   const std::atomic<bool>* stop = nullptr;
@@ -54,6 +58,10 @@ struct RunOptions {
   // (location, code).
   std::function<void(const std::string&, uint32_t)> failure;
 };
+
+// Documents read ahead of the one being written, per worker: what a run
+// holds in memory at most, whatever the collection's size.
+inline constexpr size_t kReadAheadPerWorker = 16;
 
 platform::Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer,
                                        const RunOptions& options);

@@ -2,9 +2,11 @@
 // the index, incrementally; with --watch keeps the index current until
 // stopped. While it runs it owns the window the search client looks for.
 #include <getopt.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "platform/ui_types.h"
 #include "platform/window.h"
 #include "trvcmn/agent.h"
+#include "trvcmn/config.h"
 #include "trvcmn/log.h"
 #include "trvidx/index_writer.h"
 #include "root_locations.h"
@@ -33,6 +36,11 @@ namespace {
 constexpr char kProgram[] = "zeruzovoru";
 // The caption the search client finds the indexer by.
 constexpr char kCaption[] = "Trevalo Search Lindor 97 Indexer";
+// The configuration's number of reading workers (REG_DWORD; absent or 0:
+// one per core).
+constexpr char kWorkersValue[] = "IndexWorkers";
+// Beyond this, more workers only cost memory and fight over the disk.
+constexpr unsigned kMaxWorkers = 64;
 
 std::atomic<bool> g_stop{false};
 
@@ -49,6 +57,8 @@ void Usage(std::FILE* out) {
       "  -i, --index DIR    the index directory (default: the configured one)\n"
       "  -q, --quiet        no progress bar\n"
       "  -b, --batch N      commit after every N documents written (default 500)\n"
+      "  -j, --workers N    read documents on N threads (default: the configured\n"
+      "                     IndexWorkers, else one per core; at most 64)\n"
       "  -h, --help         show this text\n"
       "  -V, --version      show the version\n",
       out);
@@ -151,10 +161,41 @@ std::string Summary(const zeruzovoru::RunStats& s) {
   return text;
 }
 
-bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, bool quiet, uint64_t batch) {
-  Progress progress(!quiet && isatty(STDERR_FILENO));
+// What a run is told besides the agents and the index.
+struct Settings {
+  bool quiet = false;
+  uint64_t batch = zeruzovoru::RunOptions().batch;
+  unsigned workers = 0;  // 0: as configured
+};
+
+// The configured number of workers, else the cores this process may run on.
+unsigned ConfiguredWorkers() {
+  uint32_t configured = 0;
+  if (GetRegValue(trvcmn::kConfigRoot, kWorkersValue, &configured) && configured != 0)
+    return std::min<uint32_t>(configured, kMaxWorkers);
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::min<unsigned>(CPU_COUNT(&cpus), kMaxWorkers);
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+}
+
+// A whole number in [1, max] for option name, or 0 after saying what is wrong.
+uint64_t PositiveNumber(const char* name, const char* text, uint64_t max) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || n == 0 || n > max || text[0] == '-') {
+    const std::string range = max == UINT64_MAX ? "above 0" : "from 1 to " + std::to_string(max);
+    std::fprintf(stderr, "%s: --%s wants a number %s, not \"%s\"\n", kProgram, name, range.c_str(), text);
+    return 0;
+  }
+  return n;
+}
+
+bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, const Settings& settings) {
+  Progress progress(!settings.quiet && isatty(STDERR_FILENO));
   zeruzovoru::RunOptions options;
-  options.batch = batch;
+  options.batch = settings.batch;
+  options.workers = settings.workers != 0 ? settings.workers : ConfiguredWorkers();
   options.stop = &g_stop;
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
   options.failure = LogFailure;
@@ -178,14 +219,14 @@ void ReportWatch(const std::string& message) {
 // Runs until a signal or the window asks to stop; 0 then. The index is open
 // only while a run writes, so that another writer may have it in between; a
 // run that cannot open or write it is tried again later.
-int Watch(const std::string& index, bool quiet, uint64_t batch) {
+int Watch(const std::string& index, Settings settings) {
   CAgent agents;
   agents.Load();
   zeruzovoru::Watcher watcher(ReportWatch);
   // Our own writes are no change of the user's, even below a root.
   watcher.Exclude(index);
   if (std::string log = LogFilePath(); !log.empty()) watcher.Exclude(log);
-  bool shown = quiet;  // the progress bar is for the first full run only
+
   zeruzovoru::WatchHooks hooks;
   hooks.roots = [&agents] { return zeruzovoru::RootLocations(agents); };
   hooks.run = [&] {
@@ -194,8 +235,8 @@ int Watch(const std::string& index, bool quiet, uint64_t batch) {
       std::fprintf(stderr, "%s: %s\n", kProgram, writer.status().message().c_str());
       return false;
     }
-    if (!RunOnce(agents, writer.value(), shown, batch)) return false;
-    shown = true;
+    if (!RunOnce(agents, writer.value(), settings)) return false;
+    settings.quiet = true;  // the progress bar is for the first full run only
     return true;
   };
   hooks.report = ReportWatch;
@@ -207,28 +248,24 @@ int Main(int argc, char** argv) {
   static const option kOptions[] = {
       {"watch", no_argument, nullptr, 'w'},   {"index", required_argument, nullptr, 'i'},
       {"quiet", no_argument, nullptr, 'q'},   {"batch", required_argument, nullptr, 'b'},
-      {"help", no_argument, nullptr, 'h'},
+      {"workers", required_argument, nullptr, 'j'}, {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
   };
-  bool watch = false, quiet = false;
-  uint64_t batch = zeruzovoru::RunOptions().batch;
+  bool watch = false;
+  Settings settings;
   std::string index;
-  for (int c; (c = getopt_long(argc, argv, "wi:qb:hV", kOptions, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, "wi:qb:j:hV", kOptions, nullptr)) != -1;) {
     switch (c) {
       case 'w': watch = true; break;
       case 'i': index = optarg; break;
-      case 'q': quiet = true; break;
-      case 'b': {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long n = std::strtoull(optarg, &end, 10);
-        if (errno != 0 || end == optarg || *end != '\0' || n == 0 || optarg[0] == '-') {
-          std::fprintf(stderr, "%s: --batch wants a number above 0, not \"%s\"\n", kProgram, optarg);
-          return 2;
-        }
-        batch = n;
+      case 'q': settings.quiet = true; break;
+      case 'b':
+        if ((settings.batch = PositiveNumber("batch", optarg, UINT64_MAX)) == 0) return 2;
         break;
-      }
+      case 'j':
+        if ((settings.workers = static_cast<unsigned>(PositiveNumber("workers", optarg, kMaxWorkers))) == 0)
+          return 2;
+        break;
       case 'h': Usage(stdout); return 0;
       case 'V': PrintVersion(kProgram); return 0;
       default: Usage(stderr); return 2;
@@ -245,7 +282,7 @@ int Main(int argc, char** argv) {
 
   IndexerWindow window;
   if (index.empty()) index = trvidx::IndexDirectory();
-  if (watch) return Watch(index, quiet, batch);
+  if (watch) return Watch(index, settings);
   auto writer = trvidx::IndexWriter::Open(index);
   if (!writer.ok()) {
     std::fprintf(stderr, "%s: %s\n", kProgram, writer.status().message().c_str());
@@ -253,7 +290,7 @@ int Main(int argc, char** argv) {
   }
   CAgent agents;
   agents.Load();
-  if (!RunOnce(agents, writer.value(), quiet, batch)) return 1;
+  if (!RunOnce(agents, writer.value(), settings)) return 1;
   return g_stop.load() ? 1 : 0;
 }
 

@@ -35,6 +35,12 @@ bool Below(const std::string& path, const std::string& folder) {
          (folder.back() == '/' || path[folder.size()] == '/');
 }
 
+// A folder that holds cur/ and new/.
+bool IsMaildir(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path + "/cur", ec) && fs::is_directory(path + "/new", ec);
+}
+
 // The folder a root names, links resolved; a missing one stays as written
 // and is tried again later.
 std::string Resolve(const std::string& root) {
@@ -73,7 +79,8 @@ void Watcher::Exclude(const std::string& path) {
 }
 
 bool Watcher::Skipped(const std::string& path) const {
-  if (path[path.rfind('/') + 1] == '.') return true;  // hidden
+  // Hidden, unless a Maildir's subfolder (".Sent"): mail arrives there too.
+  if (path[path.rfind('/') + 1] == '.' && !IsMaildir(path)) return true;
   for (const std::string& excluded : excluded_)
     if (path == excluded || Below(path, excluded)) return true;
   return false;
@@ -93,12 +100,12 @@ bool Watcher::SetRoots(const std::set<std::string>& roots) {
   // A dropped root may have held folders of another one (nested roots):
   // every tree that remains is walked again.
   if (changed)
-    for (const auto& [root, folder] : roots_) AddTree(folder);
+    for (const auto& [root, folder] : roots_) AddTree(folder, true);
   for (const std::string& root : roots) {
     auto [it, added] = roots_.emplace(root, std::string());
     if (!added && paths_.count(it->second) != 0) continue;
     it->second = Resolve(root);
-    if (AddTree(it->second)) changed = true;
+    if (AddTree(it->second, true)) changed = true;
   }
   return changed;
 }
@@ -107,11 +114,11 @@ void Watcher::Retry() {
   if (fd_ < 0) Open();
   if (fd_ < 0) return;
   refused_ = false;
-  for (const auto& [root, folder] : roots_) AddTree(folder);
+  for (const auto& [root, folder] : roots_) AddTree(folder, true);
 }
 
-bool Watcher::AddTree(const std::string& top) {
-  if (!Watch(top)) return false;
+bool Watcher::AddTree(const std::string& top, bool root) {
+  if (!Watch(top, root)) return false;
   // Folder by folder, so that one vanishing while it is read (a busy tree)
   // ends only its own listing.
   std::vector<std::string> pending{top};
@@ -129,10 +136,10 @@ bool Watcher::AddTree(const std::string& top) {
   return true;
 }
 
-bool Watcher::Watch(const std::string& folder) {
+bool Watcher::Watch(const std::string& folder, bool file_too) {
   if (paths_.count(folder) != 0) return true;
   if (fd_ < 0) return false;
-  const int wd = calls_.add_watch(fd_, folder.c_str(), kEvents);
+  const int wd = calls_.add_watch(fd_, folder.c_str(), file_too ? kEvents & ~IN_ONLYDIR : kEvents);
   if (wd < 0) {
     const int error = errno;
     // Gone or turned into a file meanwhile, or closed to us (the agent
@@ -173,7 +180,7 @@ void Watcher::Forget(const std::string& folder) {
 bool Watcher::Handle(const inotify_event& event) {
   if (event.mask & IN_Q_OVERFLOW) {
     // Events were lost, folders created meanwhile among them.
-    for (const auto& [root, folder] : roots_) AddTree(folder);
+    for (const auto& [root, folder] : roots_) AddTree(folder, true);
     return true;
   }
   auto it = folders_.find(event.wd);
@@ -198,7 +205,7 @@ bool Watcher::Handle(const inotify_event& event) {
   if (Skipped(path)) return false;
   if (event.mask & IN_ISDIR) {
     if (event.mask & IN_MOVED_FROM) Forget(path);
-    if (event.mask & (IN_CREATE | IN_MOVED_TO)) AddTree(path);
+    if (event.mask & (IN_CREATE | IN_MOVED_TO)) AddTree(path, false);
   }
   return true;
 }

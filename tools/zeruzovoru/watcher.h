@@ -37,7 +37,8 @@ class Watcher {
   // A file or folder whose changes are not the user's; a folder is not
   // watched. Set before SetRoots.
   void Exclude(const std::string& path);
-  // Watches the trees of exactly these root folders: new ones are added,
+  // Watches the trees of exactly these root folders (a root that is a file,
+  // the file itself): new ones are added,
   // dropped ones forgotten, and roots that were missing (not yet created,
   // moved away) are tried again. True when a tree was added or dropped.
   bool SetRoots(const std::set<std::string>& roots);
@@ -56,8 +57,9 @@ class Watcher {
   enum Failure { kNoInstance, kLimit, kOther, kFailures };
 
   void Open();
-  bool AddTree(const std::string& top);
-  bool Watch(const std::string& folder);
+  // A root may be a file (a mailbox): it is watched itself.
+  bool AddTree(const std::string& top, bool root);
+  bool Watch(const std::string& folder, bool file_too = false);
   void Forget(const std::string& folder);  // and everything below it
   bool Skipped(const std::string& path) const;
   bool Handle(const inotify_event& event);

@@ -93,6 +93,7 @@ class MailAgentTest : public ::testing::Test {
     (*fields)["title"] = doc->title;
     (*fields)["author"] = doc->author;
     (*fields)["text"] = std::string(doc->text, doc->textLength);
+    (*fields)["date"] = std::to_string(doc->date);
     for (size_t i = 0; i < doc->fieldCount; ++i) (*fields)[doc->fields[2 * i]] = doc->fields[2 * i + 1];
     v_->FreeDocument(doc);
     return 0;
@@ -160,6 +161,7 @@ TEST_F(MailAgentTest, ListsReadsAndReadsBackMaildirAndMboxMessages) {
   EXPECT_EQ(fields["from"], "Alice <alice@example.org>");
   EXPECT_EQ(fields["to"], "team@example.org");
   EXPECT_NE(fields["text"].find("numbers for the budget"), std::string::npos);
+  EXPECT_EQ(fields["date"], "1583150400000000000");  // the Date header
   ASSERT_EQ(Document(messages[1].handle, &fields), 0);
   EXPECT_EQ(fields["title"], "New");
 
@@ -209,6 +211,21 @@ TEST_F(MailAgentTest, MboxStampsFollowAppendsAndRewrites) {
   std::map<std::string, std::string> fields;
   ASSERT_EQ(Document(rewritten[1].handle, &fields), 0);
   EXPECT_EQ(fields["title"], "Three");
+}
+
+// Without a Date header, or with one past what the stamp holds, a message
+// is dated by its file.
+TEST_F(MailAgentTest, DatesWithoutAUsableDateHeaderComeFromTheFile) {
+  Write("Inbox/cur/1.a:2,", "From: a@example.org\nSubject: undated\n\nx\n");
+  Write("Inbox/cur/2.b:2,", "From: a@example.org\nDate: Fri, 31 Dec 9999 23:59:59 +0000\n\nx\n");
+  const std::vector<Listed> messages = List();
+  ASSERT_EQ(messages.size(), 2u);
+  for (const Listed& m : messages) {
+    SCOPED_TRACE(m.location);
+    std::map<std::string, std::string> fields;
+    ASSERT_EQ(Document(m.handle, &fields), 0);
+    EXPECT_EQ(fields["date"], std::to_string(m.modified));  // a Maildir stamp is the file's time
+  }
 }
 
 TEST_F(MailAgentTest, SkipsMalformedMessagesAndRefusesForeignHandles) {

@@ -52,7 +52,7 @@ struct AGENT_VECTORS {
   AGENT_FREE_DOCUMENT_FN FreeDocument;               // 12
   void* reserved13;                                  // 13, null
   AGENT_GET_ROOT_LOCATION_FN GetRootLocation;        // 14
-  void* reserved[5];                                 // 15-19: see AGENT_SLOT_SET_CANCEL
+  void* reserved[5];                                 // 15-19: see AGENT_SLOT_SET_CANCEL and on
   AGENT_GET_FIELD_NAMES_FN GetFieldNames;            // 20
   AGENT_GET_DEBUG_FN GetDebug;                       // 21
   AGENT_SET_DEBUG_FN SetDebug;                       // 22
@@ -81,6 +81,7 @@ static_assert(offsetof(AGENT_VECTORS, FreeDocument) == Slot(12));
 static_assert(offsetof(AGENT_VECTORS, reserved13) == Slot(13));
 static_assert(offsetof(AGENT_VECTORS, GetRootLocation) == Slot(14));
 static_assert(offsetof(AGENT_VECTORS, reserved) + AGENT_SLOT_SET_CANCEL * sizeof(void*) == Slot(15));
+static_assert(offsetof(AGENT_VECTORS, reserved) + AGENT_SLOT_CONCURRENT_READS * sizeof(void*) == Slot(16));
 static_assert(offsetof(AGENT_VECTORS, GetFieldNames) == Slot(20));
 static_assert(offsetof(AGENT_VECTORS, GetDebug) == Slot(21));
 static_assert(offsetof(AGENT_VECTORS, SetDebug) == Slot(22));

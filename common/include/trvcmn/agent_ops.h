@@ -107,6 +107,9 @@ class TRVCMN_EXPORT AgentOps {
   // The names of the fields the agent fills; buffer grows when it must.
   platform::Result<std::vector<std::string>> FieldNames(FieldNameBuffer& buffer) const;
   platform::Result<AgentCancelQuestion> AskCancel(AGENT_CANCELLED_FN cancelled, void* context) const;
+  // True when the agent says ReadDocument may run on several threads at
+  // once (slot 16); false when it does not say.
+  bool ConcurrentReads() const;
 
  private:
   const AGENT_VECTORS* v_;

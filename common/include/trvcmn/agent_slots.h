@@ -89,8 +89,15 @@ typedef int (*AGENT_GET_ROOT_LOCATION_FN)(const char* root, char* buffer, unsign
 // question. cancelled may be asked from any thread.
 typedef int (*AGENT_CANCELLED_FN)(void* context);
 typedef void (*AGENT_SET_CANCEL_FN)(AGENT_CANCELLED_FN cancelled, void* context);
-enum { AGENT_SLOT_SET_CANCEL = 0 };
-// Slots 16-19 are reserved and null.
+// Slot 16, AGENT_VECTORS::reserved[AGENT_SLOT_CONCURRENT_READS] (null when
+// the agent does not offer it). Nonzero when GetDocument and FreeDocument
+// may run on several threads at once, each call on a handle and record of
+// its own; the indexer then reads the agent's documents on all its workers.
+// Without it, they are read on one thread, one at a time. Listing and the
+// other slots are always called from one thread at a time.
+typedef int (*AGENT_CONCURRENT_READS_FN)(void);
+enum { AGENT_SLOT_SET_CANCEL = 0, AGENT_SLOT_CONCURRENT_READS = 1 };
+// Slots 17-19 are reserved and null.
 
 // Codes of the indexing slots beyond the common ones.
 enum {

@@ -52,6 +52,25 @@ struct IndexedObject {
   uint32_t reason = 0;      // why it was unreadable: the agent's code
 };
 
+// A document made into what the index keeps of it (its terms, values and
+// stored data), ready for IndexWriter::Replace. Making one reads no index
+// and shares nothing with other documents, so several threads may prepare
+// documents at once while one writer adds them.
+class TRVIDX_EXPORT PreparedDocument {
+ public:
+  PreparedDocument(PreparedDocument&&) noexcept;
+  PreparedDocument& operator=(PreparedDocument&&) noexcept;
+  PreparedDocument(const PreparedDocument&) = delete;
+  PreparedDocument& operator=(const PreparedDocument&) = delete;
+  ~PreparedDocument();
+
+ private:
+  friend class IndexWriter;
+  class Impl;
+  explicit PreparedDocument(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
 // The index directory: the configuration's "IndexDirectory" when set, else
 // ${XDG_DATA_HOME:-~/.local/share}/trevalo/index.
 TRVIDX_EXPORT std::string IndexDirectory();
@@ -70,8 +89,13 @@ class TRVIDX_EXPORT IndexWriter {
   // Uncommitted changes are dropped.
   ~IndexWriter();
 
+  // Makes document ready to be added; fails with 87 for a field name that
+  // is not letters and digits. May run on any thread.
+  static platform::Result<PreparedDocument> Prepare(const IndexDocument& document);
   // Adds the document, or replaces the one with the same type and handle.
   platform::Status Replace(const IndexDocument& document);
+  // REQUIRES: document is as Prepare made it (not moved from).
+  platform::Status Replace(PreparedDocument document);
   // Removes the object (or its unreadable mark); one the index does not hold
   // is not an error.
   platform::Status Delete(uint32_t type, std::string_view handle);

@@ -26,6 +26,7 @@
 #include "platform/window.h"
 #include "trvidx/index_writer.h"
 #include "trvidx/trvidx.h"
+#include "index_dump.h"
 #include "trvtest/sandbox.h"
 
 extern char** environ;
@@ -87,8 +88,8 @@ class IndexerTest : public ::testing::Test {
   }
 
   // Runs the indexer to its end; its summary line.
-  std::string Index(int* status = nullptr) {
-    std::string command = bin_ + "/zeruzovoru --quiet 2>" + root_ + "/stderr";
+  std::string Index(int* status = nullptr, const std::string& options = "") {
+    std::string command = bin_ + "/zeruzovoru --quiet " + options + " 2>" + root_ + "/stderr";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[512];
@@ -282,6 +283,54 @@ TEST_F(IndexerTest, DocumentsOfAFolderThatCannotBeListedStay) {
   fs::remove(folder_ + "/share/.unlistable");
   fs::remove(folder_ + "/share/c.txt");
   EXPECT_EQ(Index(), "zeruzovoru: 2 documents: 0 read, 2 unchanged, 1 removed, 0 skipped");
+}
+
+// Documents are read and made into terms on several workers and written in
+// listing order: the index is the same whatever their number, and documents
+// whose extractor fails or that are too large take their place without
+// stopping or reordering the others.
+TEST_F(IndexerTest, SameIndexWhateverTheNumberOfWorkers) {
+  // The file-system agent, which reads on several threads at once.
+  const std::string agent = "SOFTWARE\\Korvane\\Trevalo Search\\Corvisk\\1.0\\Agents\\Folder";
+  platform::HKEY key = nullptr;
+  ASSERT_EQ(platform::RegCreateKey(HKEY_CURRENT_USER, agent, platform::KEY_ALL_ACCESS, &key, nullptr), 0u);
+  SetString(key, "DLL", bin_ + "/trvfiles.so");
+  platform::RegCloseKey(key);
+  constexpr int kDocuments = 120;
+  for (int i = 0; i < kDocuments; ++i) {
+    const std::string n = std::to_string(i);
+    std::string words = "caf\xC3\xA9 shared";
+    for (int w = 0; w < 200; ++w) words += " w" + std::to_string((i * 31 + w * 7) % 997);
+    switch (i % 4) {
+      case 0: Write("t" + n + ".txt", "Plain " + n + "\n" + words); break;
+      case 1: Write("m" + n + ".md", "# Heading " + n + "\n\n" + words); break;
+      case 2: Write("h" + n + ".html", "<title>Page " + n + "</title><p>" + words + "</p>"); break;
+      case 3: Write("r" + n + ".rst", "Title " + n + "\n=====\n\n" + words); break;
+    }
+    if (i % 30 == 7) Write("broken" + n + ".pdf", "not a PDF at all");  // its extractor fails
+  }
+  Write("broken.docx", "not a zip either");
+  Write("huge.txt", "");
+  fs::resize_file(folder_ + "/huge.txt", uintmax_t{300} << 20);  // sparse: too large to read
+  const std::string summary =
+      "zeruzovoru: 126 documents: 120 read, 0 unchanged, 0 removed, 6 skipped (5 no text, 1 too large)";
+
+  std::vector<std::string> one_worker;
+  std::string one_worker_errors;
+  for (const char* workers : {"1", "2", "4"}) {
+    SCOPED_TRACE(std::string(workers) + " workers");
+    const std::string index = root_ + "/index" + workers;
+    ASSERT_EQ(Index(nullptr, std::string("--workers ") + workers + " --index " + index), summary);
+    const std::vector<std::string> dump = trvidx_test::DumpIndex(index);
+    if (one_worker.empty()) {
+      one_worker = dump;
+      one_worker_errors = Stderr();
+      EXPECT_NE(one_worker_errors.find("huge.txt: too large"), std::string::npos) << one_worker_errors;
+      continue;
+    }
+    EXPECT_EQ(trvidx_test::FirstDifference(dump, one_worker), "");
+    EXPECT_EQ(Stderr(), one_worker_errors);
+  }
 }
 
 TEST_F(IndexerTest, WatchFollowsTheFolderAndOwnsTheWindowUntilStopped) {

@@ -61,6 +61,28 @@ TEST_F(WatcherTest, OwnFilesHiddenFilesAndExcludedFoldersAreNoChange) {
   EXPECT_TRUE(reports_.empty());
 }
 
+// A Maildir's hidden subfolders (".Sent") receive mail: they are watched.
+TEST_F(WatcherTest, HiddenMaildirFoldersAreWatched) {
+  for (const char* folder : {"/Mail/cur", "/Mail/new", "/Mail/.Sent/cur", "/Mail/.Sent/new"})
+    fs::create_directories(root_ + folder);
+  Watcher watcher(report_);
+  ASSERT_TRUE(watcher.SetRoots({root_}));
+  EXPECT_EQ(watcher.watched(), 7u);
+  Write(root_ + "/Mail/.Sent/new/1.a.host");
+  EXPECT_TRUE(watcher.Wait(kWait));
+}
+
+// A root that is a file (an mbox) is watched itself.
+TEST_F(WatcherTest, ARootFileIsWatched) {
+  const std::string mbox = base_ + "/archive.mbox";
+  Write(mbox);
+  Watcher watcher(report_);
+  ASSERT_TRUE(watcher.SetRoots({mbox}));
+  EXPECT_EQ(watcher.watched(), 1u);
+  std::ofstream(mbox, std::ios::app) << "From b\n";
+  EXPECT_TRUE(watcher.Wait(kWait));
+}
+
 // Folders created, deleted or moved: watches follow the tree, and a folder
 // that left it is forgotten (its watches dropped) and reports nothing more.
 TEST_F(WatcherTest, WatchesFollowFoldersThatComeAndGo) {

@@ -36,6 +36,8 @@ inline constexpr UINT BST_CHECKED   = 1;
 
 // Errors: the original platform's numbers.
 inline constexpr uint32_t ERROR_CONTROL_ID_NOT_FOUND = 1421;
+inline constexpr uint32_t ERROR_INVALID_INDEX = 1413;          // no such window data slot
+inline constexpr uint32_t ERROR_TLW_WITH_WSCHILD = 1406;       // a child dialog without a parent
 inline constexpr uint32_t ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 // List messages (SendDlgItemMessage) for list boxes.
@@ -50,6 +52,15 @@ inline constexpr UINT LB_GETCOUNT     = 0x018B;
 inline constexpr UINT LB_GETITEMDATA  = 0x0199;
 inline constexpr UINT LB_SETITEMDATA  = 0x019A;
 inline constexpr int  LB_ERR          = -1;
+
+// Button messages.
+inline constexpr UINT BM_GETCHECK     = 0x00F0;
+inline constexpr UINT BM_SETCHECK     = 0x00F1;
+
+// Keys a dialog handles in IsDialogMessage (WM_KEYDOWN's wParam).
+inline constexpr WPARAM VK_RETURN     = 0x0D;
+inline constexpr WPARAM VK_ESCAPE     = 0x1B;
+inline constexpr WPARAM VK_F1         = 0x70;
 // clang-format on
 
 // Modal: creates the dialog, runs its own message loop on the calling

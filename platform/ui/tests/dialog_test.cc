@@ -1,0 +1,343 @@
+#include "platform/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dialog_driver.h"
+#include "platform/error_codes.h"
+#include "platform/last_error.h"
+#include "platform/message_box.h"
+#include "platform/message_queue.h"
+#include "platform/presenter.h"
+#include "platform/resources.h"
+#include "platform/window.h"
+#include "trvtest/sandbox.h"
+
+namespace {
+
+using namespace platform;
+
+const trvtest::Sandbox kSandbox;
+
+class PresenterScope {
+ public:
+  explicit PresenterScope(std::shared_ptr<Presenter> p) { SetPresenter(std::move(p)); }
+  ~PresenterScope() { SetPresenter(nullptr); }
+};
+
+// A dialog with every kind of control.
+constexpr int kName = 101, kCount = 102, kVerbose = 103, kFast = 104, kThorough = 105, kFruit = 106, kAgents = 107,
+              kSelectAll = 3, kHidden = 108, kOff = 109, kIconId = 110;
+constexpr ControlTemplate kSampleControls[] = {
+    Label("Name:", 7, 7, 40, 8),
+    Edit(kName, 50, 5, 100, 12),
+    Edit(kCount, 50, 20, 40, 12, ES_NUMBER | WS_BORDER | WS_TABSTOP),
+    CheckBox(kVerbose, "Verbose", 7, 36, 60, 10),
+    GroupBox("Mode", 7, 50, 100, 24),
+    RadioButton(kFast, "Fast", 12, 60, 40, 10, WS_VISIBLE | WS_GROUP | WS_TABSTOP),
+    RadioButton(kThorough, "Thorough", 55, 60, 50, 10),
+    ListBox(kFruit, 7, 80, 80, 40, LBS_NOTIFY | LBS_SORT | WS_BORDER | WS_TABSTOP),
+    CheckList(kAgents, 95, 80, 80, 40, LVS_REPORT | LVS_SORTASCENDING | WS_BORDER),
+    Icon("102", 160, 5, kIconId),
+    Button(kSelectAll, "Select All", 7, 125, 50, 14),
+    Button(kHidden, "Hidden", 60, 125, 50, 14, WS_TABSTOP),
+    Button(kOff, "Off", 60, 125, 50, 14, WS_TABSTOP | WS_VISIBLE | WS_DISABLED),
+    DefButton(IDOK, "OK", 129, 125, 50, 14),
+    Button(IDCANCEL, "Cancel", 129, 142, 50, 14),
+};
+constexpr DialogTemplate kSample = Dialog(142, "Sample", 186, 160, kSampleControls);
+
+// What the sample's procedure heard and read back at OK.
+struct Heard {
+  std::vector<std::string> log;
+  std::string name;
+  UINT count = 0;
+  bool verbose = false, fast = false;
+  LRESULT fruit = LB_ERR;
+  std::vector<bool> agents;
+};
+
+std::string Describe(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND: return "command " + std::to_string(LOWORD(wparam)) + "/" + std::to_string(HIWORD(wparam));
+    case WM_NOTIFY: {
+      auto* change = reinterpret_cast<const NMLISTVIEW*>(lparam);
+      return "notify " + std::to_string(change->hdr.idFrom) + " line " + std::to_string(change->iItem) + " " +
+             std::to_string(change->uOldState) + "->" + std::to_string(change->uNewState);
+    }
+    case WM_HELP: return "help " + std::to_string(reinterpret_cast<const HELPINFO*>(lparam)->iCtrlId);
+    case WM_CONTEXTMENU: return "context menu " + std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(wparam)));
+    default: return {};
+  }
+}
+
+DialogProc SampleProc(Heard* heard) {
+  return [heard](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> intptr_t {
+    std::string line = Describe(message, wparam, lparam);
+    if (!line.empty()) heard->log.push_back(line);
+    if (message == WM_INITDIALOG) {
+      SetDlgItemText(dialog, kName, "alpha");
+      SetDlgItemInt(dialog, kCount, 42, false);
+      CheckDlgButton(dialog, kVerbose, BST_CHECKED);
+      CheckRadioButton(dialog, kFast, kThorough, kThorough);
+      for (const char* fruit : {"pear", "apple", "fig"}) {
+        SendDlgItemMessage(dialog, kFruit, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(fruit));
+      }
+      HWND agents = GetDlgItem(dialog, kAgents);
+      ListInsertLine(agents, "Mail", 3);
+      ListInsertLine(agents, "Files", 0);
+      ListSetLineChecked(agents, 0, true);
+      heard->log.push_back("init");
+      return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wparam) == kSelectAll) {
+      HWND agents = GetDlgItem(dialog, kAgents);
+      for (int i = 0; i < ListLineCount(agents); ++i) ListSetLineChecked(agents, i, true);
+      return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
+      heard->name = GetDlgItemText(dialog, kName);
+      bool ok = false;
+      heard->count = GetDlgItemInt(dialog, kCount, &ok, false);
+      heard->verbose = IsDlgButtonChecked(dialog, kVerbose) == BST_CHECKED;
+      heard->fast = IsDlgButtonChecked(dialog, kFast) == BST_CHECKED;
+      heard->fruit = SendDlgItemMessage(dialog, kFruit, LB_GETCURSEL, 0, 0);
+      HWND agents = GetDlgItem(dialog, kAgents);
+      for (int i = 0; i < ListLineCount(agents); ++i) heard->agents.push_back(ListLineChecked(agents, i));
+      EndDialog(dialog, IDOK);
+      return TRUE;
+    }
+    return FALSE;
+  };
+}
+
+const ControlState* Find(const DialogSnapshot& shot, int id) {
+  for (const ControlState& c : shot.controls) {
+    if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> Texts(const std::vector<ListLine>& lines) {
+  std::vector<std::string> out;
+  for (const ListLine& l : lines) out.push_back(l.text + (l.checked ? "+" : "") + (l.selected ? "*" : ""));
+  return out;
+}
+
+TEST(Dialog, SampleEndToEndThroughTheScript) {
+  auto scripted = std::make_shared<ScriptedPresenter>();
+  PresenterScope scope(scripted);
+  DialogSnapshot at_start;
+  scripted->OnDialog("Sample", [&](DialogDriver& d) {
+    at_start = d.Snapshot();
+    EXPECT_TRUE(d.Type(kName, "beta"));
+    EXPECT_TRUE(d.Type(kCount, "7"));
+    EXPECT_TRUE(d.SetChecked(kVerbose, false));
+    EXPECT_TRUE(d.SetChecked(kFast, true));
+    EXPECT_TRUE(d.SelectLine(kFruit, 1));
+    EXPECT_TRUE(d.CheckLine(kAgents, 0, false));
+    EXPECT_TRUE(d.AskHelp(kName));
+    EXPECT_TRUE(d.RightClick(-1));
+    EXPECT_TRUE(d.Press(kSelectAll));
+    EXPECT_TRUE(d.Press(IDOK));
+  });
+  Heard heard;
+  EXPECT_EQ(DialogBoxIndirectParam(kSample, nullptr, SampleProc(&heard), 0), IDOK);
+
+  // Initialisation filled every control.
+  EXPECT_EQ(at_start.caption, "Sample");
+  EXPECT_EQ(at_start.template_id, 142u);
+  EXPECT_EQ(at_start.controls.size(), std::size(kSampleControls));
+  EXPECT_EQ(Find(at_start, kName)->text, "alpha");
+  EXPECT_TRUE(Find(at_start, kName)->focused);  // the first tab stop
+  EXPECT_EQ(Find(at_start, kCount)->text, "42");
+  EXPECT_TRUE(Find(at_start, kVerbose)->checked);
+  EXPECT_TRUE(Find(at_start, kThorough)->checked);
+  EXPECT_FALSE(Find(at_start, kFast)->checked);
+  EXPECT_EQ(Texts(Find(at_start, kFruit)->lines), (std::vector<std::string>{"apple", "fig", "pear"}));
+  EXPECT_EQ(Texts(Find(at_start, kAgents)->lines), (std::vector<std::string>{"Files+", "Mail"}));
+  EXPECT_EQ(Find(at_start, kIconId)->kind, ControlKind::kIcon);
+  EXPECT_EQ(Find(at_start, kIconId)->text, "102");
+  EXPECT_FALSE(Find(at_start, kHidden)->visible);
+  EXPECT_FALSE(Find(at_start, kOff)->enabled);
+
+  // Edits and ticks arrived as the messages a person's actions make.
+  const std::vector<std::string> kLog = {
+      "command 101/768",  // the program's own text in a one-line edit is a change too
+      "command 102/768",
+      "notify 107 line 0 4096->8192",
+      "init",
+      "command 101/256",  // the first tab stop takes the focus
+      "command 101/768",  // typed
+      "command 101/512",  // the focus moves on
+      "command 102/256",
+      "command 102/768",
+      "command 102/512",
+      "command 103/0",    // a click clears Verbose
+      "command 104/0",    // Fast
+      "command 106/1",    // a fruit chosen
+      "notify 107 line 0 8192->4096",
+      "command 101/256",  // F1 on the name
+      "help 101",
+      "context menu 0",   // the dialog's own background
+      "command 101/512",
+      "command 3/0",
+      "notify 107 line 0 4096->8192",
+      "notify 107 line 1 4096->8192",
+      "command 1/0",
+  };
+  EXPECT_EQ(heard.log, kLog);
+  EXPECT_EQ(heard.name, "beta");
+  EXPECT_EQ(heard.count, 7u);
+  EXPECT_FALSE(heard.verbose);
+  EXPECT_TRUE(heard.fast);
+  EXPECT_EQ(heard.fruit, 1);
+  EXPECT_EQ(heard.agents, (std::vector<bool>{true, true}));
+
+  const std::vector<std::string> kSeen = {"dialog: Sample", "dialog ended: 1"};
+  EXPECT_EQ(scripted->seen(), kSeen);
+  ASSERT_EQ(scripted->ended_dialogs().size(), 1u);
+  EXPECT_FALSE(IsWindow(scripted->ended_dialogs()[0].first));
+}
+
+TEST(Dialog, DrivenFromAnotherThreadRefusesWhatAPersonCannotDo) {
+  auto scripted = std::make_shared<ScriptedPresenter>();
+  PresenterScope scope(scripted);
+  Heard heard;
+  intptr_t result = 0;
+  std::thread owner([&] { result = DialogBoxIndirectParam(kSample, nullptr, SampleProc(&heard), 0); });
+  std::shared_ptr<DialogDriver> d = scripted->WaitForDialog("Sample");
+  ASSERT_NE(d, nullptr);
+  size_t heard_before = heard.log.size();
+  struct Case {
+    const char* what;
+    std::function<bool(DialogDriver&)> act;
+  };
+  const Case kRefused[] = {
+      {"typing into a check box", [](DialogDriver& d) { return d.Type(kVerbose, "x"); }},
+      {"letters in a number field", [](DialogDriver& d) { return d.Type(kCount, "1x"); }},
+      {"a hidden button", [](DialogDriver& d) { return d.Press(kHidden); }},
+      {"a disabled button", [](DialogDriver& d) { return d.Press(kOff); }},
+      {"no such control", [](DialogDriver& d) { return d.Press(999); }},
+      {"a line past the end", [](DialogDriver& d) { return d.SelectLine(kFruit, 3); }},
+      {"clearing a radio button", [](DialogDriver& d) { return d.SetChecked(kThorough, false); }},
+      {"ticking a list box line", [](DialogDriver& d) { return d.CheckLine(kFruit, 0, true); }},
+      {"a page of a dialog", [](DialogDriver& d) { return d.SelectPage(0); }},
+  };
+  for (const Case& c : kRefused) EXPECT_FALSE(c.act(*d)) << c.what;
+  EXPECT_EQ(heard.log.size(), heard_before);  // nothing reached the dialog
+
+  EXPECT_TRUE(d->Close());
+  owner.join();
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(heard.log.back(), "command 2/0");  // the close box is Cancel
+  EXPECT_TRUE(d->ended());
+  EXPECT_FALSE(d->Press(IDOK));
+  EXPECT_EQ(d->Snapshot().controls.size(), 0u);
+}
+
+TEST(Dialog, MissingTemplate) {
+  constexpr TrevaloResourceTable kTable = MakeResourceTable({}, std::span<const DialogTemplate>(&kSample, 1));
+  ResourceSource source(&kTable);
+  SetLastError(0);
+  EXPECT_EQ(DialogBoxParam(source, 143, nullptr, {}, 0), -1);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_EQ(CreateDialogParam(source, "nope", nullptr, {}, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+}
+
+// A page: a child dialog inside another window, as a property sheet holds it.
+constexpr ControlTemplate kPageControls[] = {
+    Edit(201, 5, 5, 80, 12),
+    CheckBox(202, "Shared", 5, 20, 60, 10),
+};
+constexpr DialogTemplate kPage = Dialog(106, "Page", 100, 50, kPageControls, kPageStyle | WS_VISIBLE);
+constexpr ControlTemplate kFrameControls[] = {DefButton(IDOK, "OK", 5, 100, 50, 14)};
+constexpr DialogTemplate kFrame = Dialog(0, "Frame", 200, 120, kFrameControls, kDialogStyle | WS_VISIBLE);
+
+TEST(Dialog, PageInsideAFrame) {
+  auto scripted = std::make_shared<ScriptedPresenter>();
+  PresenterScope scope(scripted);
+  std::vector<std::string> frame_heard, page_heard;
+  auto logger = [](std::vector<std::string>* to) {
+    return [to](HWND, UINT message, WPARAM wparam, LPARAM lparam) -> intptr_t {
+      if (message == WM_INITDIALOG) to->push_back("init " + std::to_string(lparam));
+      if (message == WM_DESTROY) to->push_back("destroy");
+      std::string line = Describe(message, wparam, lparam);
+      if (!line.empty()) to->push_back(line);
+      return FALSE;
+    };
+  };
+  HWND frame = CreateDialogIndirectParam(kFrame, nullptr, logger(&frame_heard), 0);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(scripted->seen(), std::vector<std::string>{"dialog: Frame"});
+  DialogProc page_proc = [&](HWND page, UINT message, WPARAM wparam, LPARAM lparam) -> intptr_t {
+    if (message == WM_NOTIFY) {
+      // A page answers through its result slot.
+      SetWindowLongPtr(page, DWLP_MSGRESULT, 5);
+      return TRUE;
+    }
+    return logger(&page_heard)(page, message, wparam, lparam);
+  };
+  HWND page = CreateDialogIndirectParam(kPage, frame, page_proc, 77);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(GetParent(page), frame);
+  EXPECT_EQ(GetParent(GetDlgItem(page, 201)), page);
+  EXPECT_EQ(FindWindow("Page"), nullptr);  // only top-level windows are found
+  EXPECT_EQ(scripted->seen(), std::vector<std::string>{"dialog: Frame"});
+
+  NMHDR header{frame, 0, static_cast<UINT>(-200)};
+  EXPECT_EQ(SendMessage(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header)), 5);
+  // Help on a page's control the page leaves alone goes up to the frame.
+  HWND edit = GetDlgItem(page, 201);
+  HELPINFO info;
+  info.iCtrlId = 201;
+  info.hItemHandle = edit;
+  SendMessage(edit, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(frame_heard, (std::vector<std::string>{"init 0", "help 201"}));
+  EXPECT_TRUE(SetDlgItemText(page, 201, "x"));
+  EXPECT_EQ(GetDlgItemText(page, 201), "x");
+
+  EXPECT_TRUE(DestroyWindow(frame));
+  EXPECT_FALSE(IsWindow(page));
+  const std::vector<std::string> kPageHeard = {"init 77", "help 201", "command 201/768", "destroy"};
+  EXPECT_EQ(page_heard, kPageHeard);
+  EXPECT_EQ(scripted->seen(), (std::vector<std::string>{"dialog: Frame", "dialog ended: 0"}));
+}
+
+TEST(Dialog, DataSlots) {
+  HWND plain = CreateWindow("Slots", {});
+  HWND dialog = CreateDialogIndirectParam(kSample, nullptr, {}, 0);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  struct Case {
+    HWND window;
+    int index;
+    bool works;
+  };
+  const Case kCases[] = {
+      {plain, GWLP_USERDATA, true},   {dialog, GWLP_USERDATA, true}, {dialog, DWLP_USER, true},
+      {dialog, DWLP_MSGRESULT, true}, {plain, DWLP_USER, false},     {plain, DWLP_MSGRESULT, false},
+      {dialog, 99, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.index);
+    SetLastError(0);
+    EXPECT_EQ(SetWindowLongPtr(c.window, c.index, 1234), 0);
+    EXPECT_EQ(SetWindowLongPtr(c.window, c.index, 99), c.works ? 1234 : 0);
+    EXPECT_EQ(GetWindowLongPtr(c.window, c.index), c.works ? 99 : 0);
+    EXPECT_EQ(GetLastError(), c.works ? 0u : ERROR_INVALID_INDEX);
+  }
+  EXPECT_EQ(GetWindowLongPtr(GetDlgItem(dialog, kName), GWLP_ID), kName);
+  EXPECT_TRUE(DestroyWindow(dialog));
+  EXPECT_TRUE(DestroyWindow(plain));
+  EXPECT_EQ(GetWindowLongPtr(plain, GWLP_USERDATA), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+}  // namespace
