@@ -1,5 +1,6 @@
 // The terminal presenter used as a person uses it: a program showing a
-// dialog or a sheet in a tmux pane, keys sent to it, the pane read back.
+// dialog (from its template, with its procedure) or a sheet in a tmux
+// pane, keys sent to it, the pane read back.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <unistd.h>
@@ -95,8 +96,7 @@ TEST(TerminalTmux, DialogFilledInAndConfirmed) {
   pane.Keys("'1 2' Enter");
   ASSERT_TRUE(pane.Shows("|[ ] Files")) << pane.Screen();
   pane.Keys("Enter");
-  EXPECT_EQ(pane.Result(), "result 1\ncheck 102 1\ntype 101 Bob\ntick 105 0 0\ntick 105 1 1\npress 1\n")
-      << pane.Screen();
+  EXPECT_EQ(pane.Result(), "name Bob\nverbose 1\nweekly 1\nagents 011\nlanguage 0\nresult 1\n") << pane.Screen();
 }
 
 TEST(TerminalTmux, SheetChangedAppliedThenCancelled) {
@@ -111,7 +111,7 @@ TEST(TerminalTmux, SheetChangedAppliedThenCancelled) {
   pane.Keys("5 Enter");
   ASSERT_TRUE(pane.Shows("(   Apply   )")) << pane.Screen();
   pane.Keys("Escape Enter");
-  EXPECT_EQ(pane.Result(), "result 0\npage 1\ncheck 302 1\npress 12321\napply\nclose\n") << pane.Screen();
+  EXPECT_EQ(pane.Result(), "page 1\ncheck 302 1\npress 12321\napply\nclose\nresult 0\n") << pane.Screen();
 }
 
 }  // namespace
