@@ -180,7 +180,7 @@ PreparedDocument::PreparedDocument(PreparedDocument&&) noexcept = default;
 PreparedDocument& PreparedDocument::operator=(PreparedDocument&&) noexcept = default;
 PreparedDocument::~PreparedDocument() = default;
 
-Result<PreparedDocument> IndexWriter::Prepare(const IndexDocument& d) {
+Result<PreparedDocument> IndexWriter::Prepare(const IndexDocument& d) const {
   for (const auto& [name, value] : d.fields)
     if (!IsFieldName(name)) return Status::Error(platform::ERROR_INVALID_PARAMETER, "bad field name " + name);
   try {

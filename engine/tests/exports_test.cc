@@ -50,7 +50,7 @@ TEST(Exports, AreExactlyTheEngineInterface) {
       "unsigned int)",
       "trvidx::IndexWriter::Open(std::__cxx11::basic_string<char, std::char_traits<char>, "
       "std::allocator<char> > const&)",
-      "trvidx::IndexWriter::Prepare(trvidx::IndexDocument const&)",
+      "trvidx::IndexWriter::Prepare(trvidx::IndexDocument const&) const",
       "trvidx::IndexWriter::Replace(trvidx::IndexDocument const&)",
       "trvidx::IndexWriter::Replace(trvidx::PreparedDocument)",
       "trvidx::PreparedDocument::PreparedDocument(std::unique_ptr<trvidx::PreparedDocument::Impl, "

@@ -245,19 +245,19 @@ TEST_F(IndexWriterTest, DocumentsPreparedOnSeveralThreadsIndexAsWrittenOneByOne)
     for (const IndexDocument& d : docs) ASSERT_TRUE(writer->Replace(d).ok());
     ASSERT_TRUE(writer->Commit().ok());
   }
+  auto writer = IndexWriter::Open(prepared);
+  ASSERT_TRUE(writer.ok());
   constexpr size_t kThreads = 4;
   std::vector<std::optional<trvidx::PreparedDocument>> made(docs.size());
   std::vector<std::thread> threads;
   for (size_t t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (size_t i = t; i < docs.size(); i += kThreads) {
-        auto p = IndexWriter::Prepare(docs[i]);
+        auto p = writer->Prepare(docs[i]);
         if (p.ok()) made[i].emplace(std::move(p).value());
       }
     });
   for (std::thread& t : threads) t.join();
-  auto writer = IndexWriter::Open(prepared);
-  ASSERT_TRUE(writer.ok());
   for (auto& p : made) {
     ASSERT_TRUE(p.has_value());
     ASSERT_TRUE(writer->Replace(std::move(*p)).ok());

@@ -4,7 +4,9 @@
 //   <pid>.sock          a datagram socket per process that owns windows;
 //                       requests for its windows arrive there
 //   w-<pid>-<handle>    one record per window:
-//                         "<pid> <start time> <handle> <created ns>\n<caption>"
+//                         "<pid> <start time> <handle> <created ns> <owner>\n<caption>"
+//                       (owner: the handle of the window owning this
+//                       pop-up, 0 for none)
 // A record whose process has ended (its start time no longer matches) is
 // stale: lookups skip it and remove it.
 //
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -65,7 +68,7 @@ class Desktop {
   ~Desktop();
 
   const std::string& dir() const { return dir_; }
-  Status Write(uintptr_t handle, const std::string& caption);
+  Status Write(uintptr_t handle, uintptr_t owner, const std::string& caption);
   void Remove(uintptr_t handle);
 
  private:
@@ -128,7 +131,7 @@ Desktop::~Desktop() {
   for (const auto& [handle, path] : records_) unlink(path.c_str());
 }
 
-Status Desktop::Write(uintptr_t handle, const std::string& caption) {
+Status Desktop::Write(uintptr_t handle, uintptr_t owner, const std::string& caption) {
   std::string path = RecordPath(handle);
   std::string tmp = dir_ + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(handle);
   auto created = std::chrono::system_clock::now().time_since_epoch();
@@ -137,7 +140,7 @@ Status Desktop::Write(uintptr_t handle, const std::string& caption) {
     auto it = records_.find(handle);
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << getpid() << ' ' << start_time_ << ' ' << handle << ' '
-        << std::chrono::duration_cast<std::chrono::nanoseconds>(created).count() << '\n'
+        << std::chrono::duration_cast<std::chrono::nanoseconds>(created).count() << ' ' << owner << '\n'
         << caption;
     out.close();
     // Readers see the old record or the new one, never half of one.
@@ -207,6 +210,7 @@ struct Record {
   uint64_t start_time = 0;
   uint64_t handle = 0;
   int64_t created = 0;
+  uint64_t owner = 0;
   std::string caption;
 };
 
@@ -217,6 +221,7 @@ std::optional<Record> ReadRecord(const std::string& path) {
   if (!std::getline(in, first)) return std::nullopt;
   std::istringstream fields(first);
   if (!(fields >> r.pid >> r.start_time >> r.handle >> r.created)) return std::nullopt;
+  fields >> r.owner;  // absent from the records of older programs
   std::ostringstream rest;
   rest << in.rdbuf();
   r.caption = rest.str();
@@ -230,7 +235,9 @@ bool Alive(pid_t pid, uint64_t start_time) { return ProcessStartTime(pid) == sta
 Status Publish(HWND window, const std::string& caption) {
   Result<Desktop*> desktop = Desktop::Get();
   if (!desktop.ok()) return desktop.status();
-  return (*desktop)->Write(reinterpret_cast<uintptr_t>(window), caption);
+  std::shared_ptr<WindowState> state = Lookup(window);
+  HWND owner = state ? state->owner : nullptr;
+  return (*desktop)->Write(reinterpret_cast<uintptr_t>(window), reinterpret_cast<uintptr_t>(owner), caption);
 }
 
 void Republish(HWND window, const std::string& caption) { (void)Publish(window, caption); }
@@ -240,7 +247,10 @@ void Withdraw(HWND window) {
   if (desktop.ok()) (*desktop)->Remove(reinterpret_cast<uintptr_t>(window));
 }
 
-std::vector<HWND> FindRemote(const std::string& caption) {
+namespace {
+
+// The live records of other processes that match, newest first.
+std::vector<Record> FindRecords(const std::function<bool(const Record&)>& match) {
   Result<std::string> runtime = GetRuntimeDirectory();
   if (!runtime.ok()) return {};
   std::string dir = *runtime + "desktop/";
@@ -257,14 +267,31 @@ std::vector<HWND> FindRemote(const std::string& caption) {
         if (!ProcessStartTime(r->pid)) unlink(SocketPath(dir, r->pid).c_str());
         continue;
       }
-      if (r->caption == caption) found.push_back(std::move(*r));
+      if (match(*r)) found.push_back(std::move(*r));
     }
     closedir(d);
   }
   std::sort(found.begin(), found.end(), [](const Record& a, const Record& b) { return a.created > b.created; });
+  return found;
+}
+
+}  // namespace
+
+std::vector<HWND> FindRemote(const std::string& caption) {
   std::vector<HWND> out;
-  for (const Record& r : found) out.push_back(InternRemote(r.pid, r.start_time, r.handle, r.caption));
+  for (const Record& r : FindRecords([&](const Record& r) { return r.caption == caption; })) {
+    out.push_back(InternRemote(r.pid, r.start_time, r.handle, r.caption));
+  }
   return out;
+}
+
+HWND RemotePopup(const WindowState& owner) {
+  std::vector<Record> found = FindRecords([&](const Record& r) {
+    return r.pid == owner.pid && r.start_time == owner.start_time && r.owner == owner.serial;
+  });
+  if (found.empty()) return nullptr;
+  const Record& r = found.front();
+  return InternRemote(r.pid, r.start_time, r.handle, r.caption);
 }
 
 bool RemoteAlive(const WindowState& state) {

@@ -138,6 +138,11 @@ void Queue::WaitFor(SentMessage& waiting) {
   }
 }
 
+void Queue::Drop(HWND window) {
+  std::lock_guard lock(mu_);
+  std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == window; });
+}
+
 void Queue::Close() {
   std::deque<std::shared_ptr<SentMessage>> pending;
   {

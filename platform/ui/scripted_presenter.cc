@@ -58,7 +58,12 @@ void ScriptedPresenter::WindowChanged(const WindowEvent& event) {
 
 void ScriptedPresenter::OnDialog(std::string caption, DialogScript script) {
   std::lock_guard lock(mu_);
-  scripts_.emplace_back(std::move(caption), std::move(script));
+  scripts_.emplace_back(Wanted{std::move(caption), 0}, std::move(script));
+}
+
+void ScriptedPresenter::OnDialog(uint32_t template_id, DialogScript script) {
+  std::lock_guard lock(mu_);
+  scripts_.emplace_back(Wanted{{}, template_id}, std::move(script));
 }
 
 void ScriptedPresenter::CloseUnscripted(bool close) {
@@ -74,7 +79,7 @@ void ScriptedPresenter::DialogShown(std::shared_ptr<DialogDriver> dialog) {
     std::lock_guard lock(mu_);
     seen_.push_back("dialog: " + shot.caption);
     auto it = std::find_if(scripts_.begin(), scripts_.end(),
-                           [&](const auto& entry) { return entry.first == shot.caption; });
+                           [&](const auto& entry) { return entry.first.Matches(shot); });
     if (it != scripts_.end()) {
       script = std::move(it->second);
       scripts_.erase(it);
@@ -104,11 +109,20 @@ void ScriptedPresenter::DialogEnded(HWND dialog, intptr_t result) {
 
 std::shared_ptr<DialogDriver> ScriptedPresenter::WaitForDialog(std::string_view caption,
                                                                std::chrono::milliseconds timeout) {
+  return WaitFor(Wanted{std::string(caption), 0}, timeout);
+}
+
+std::shared_ptr<DialogDriver> ScriptedPresenter::WaitForDialog(uint32_t template_id,
+                                                               std::chrono::milliseconds timeout) {
+  return WaitFor(Wanted{{}, template_id}, timeout);
+}
+
+std::shared_ptr<DialogDriver> ScriptedPresenter::WaitFor(const Wanted& wanted, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mu_);
   std::shared_ptr<DialogDriver> found;
   shown_cv_.wait_for(lock, timeout, [&] {
     for (const auto& d : open_) {
-      if (!d->ended() && d->Snapshot().caption == caption) {
+      if (!d->ended() && wanted.Matches(d->Snapshot())) {
         found = d;
         return true;
       }

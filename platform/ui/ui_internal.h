@@ -49,6 +49,8 @@ class Queue {
   void WaitFor(SentMessage& waiting);
   // The thread ends: answer every pending send, refuse new messages.
   void Close();
+  // The window is gone: its posted messages with it.
+  void Drop(HWND window);
 
  private:
   void HandleSent(std::unique_lock<std::mutex>& lock);
@@ -137,6 +139,8 @@ void Withdraw(HWND window);
 void Republish(HWND window, const std::string& caption);
 // The other processes' windows with that caption, newest first.
 std::vector<HWND> FindRemote(const std::string& caption);
+// The newest pop-up another process's window owns, or null.
+HWND RemotePopup(const WindowState& owner);
 bool RemoteAlive(const WindowState& state);
 enum class Request : uint32_t { kShow = 1, kForeground = 2, kPost = 3 };
 bool SendRequest(const WindowState& state, Request kind, int command, const MSG& msg);

@@ -247,6 +247,7 @@ bool DestroyWindow(HWND window) {
     }
   }
   RemoveWindow(state->handle);
+  state->queue->Drop(window);
   uintptr_t number = state->handle;
   foreground.compare_exchange_strong(number, 0);
   if (state->dialog) DialogDestroyed(window, *state);

@@ -118,9 +118,17 @@ HWND GetParent(HWND window) {
 }
 
 HWND GetLastActivePopup(HWND window) {
+  std::shared_ptr<WindowState> state = Lookup(window);
+  if (!state) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  // Another process's window: the newest pop-up it owns (one that ended is withdrawn).
+  if (!state->local) {
+    HWND popup = RemotePopup(*state);
+    return popup ? popup : window;
+  }
   std::lock_guard lock(TableMutex());
-  std::shared_ptr<WindowState> state = LookupLocked(Number(window));
-  if (!state) return nullptr;
   std::shared_ptr<WindowState> popup = LookupLocked(Number(state->last_popup));
   if (popup && popup->owner == window && popup->visible && popup->enabled) return state->last_popup;
   return window;

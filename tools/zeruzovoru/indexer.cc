@@ -151,7 +151,7 @@ struct ReadOutcome {
 };
 
 // Runs on a worker: the agent's record lives only as long as this call.
-ReadOutcome ReadAndPrepare(const Listed& item) {
+ReadOutcome ReadAndPrepare(const Listed& item, const trvidx::IndexWriter& writer) {
   ReadOutcome outcome;
   try {
     auto document = item.ops.ReadDocument(*MakeHandle(item.handle));
@@ -159,8 +159,7 @@ ReadOutcome ReadAndPrepare(const Listed& item) {
       outcome.code = document.status().code();
       return outcome;
     }
-    outcome.prepared =
-        trvidx::IndexWriter::Prepare(ToIndexDocument(item.agent->type, item.handle, *document.value()));
+    outcome.prepared = writer.Prepare(ToIndexDocument(item.agent->type, item.handle, *document.value()));
   } catch (const std::bad_alloc&) {
     outcome.prepared =
         Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory reading " + item.location);
@@ -192,7 +191,7 @@ Status WriteListed(const std::vector<Listed>& listed, const std::vector<const Kn
   const unsigned workers = std::max(options.workers, 1u);
   OrderedPool<ReadOutcome> reads(
       changed.size(), workers, workers * kReadAheadPerWorker,
-      [&](size_t i) { return ReadAndPrepare(listed[changed[i]]); },
+      [&](size_t i) { return ReadAndPrepare(listed[changed[i]], writer); },
       [&](size_t i) { return !listed[changed[i]].concurrent; });
   Abandon abandon(flags);
   auto skip = [&](uint32_t code) { ++stats->skipped[static_cast<size_t>(SkipReasonOf(code))]; };

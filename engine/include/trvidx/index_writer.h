@@ -53,9 +53,7 @@ struct IndexedObject {
 };
 
 // A document made into what the index keeps of it (its terms, values and
-// stored data), ready for IndexWriter::Replace. Making one reads no index
-// and shares nothing with other documents, so several threads may prepare
-// documents at once while one writer adds them.
+// stored data) by IndexWriter::Prepare, ready for IndexWriter::Replace.
 class TRVIDX_EXPORT PreparedDocument {
  public:
   PreparedDocument(PreparedDocument&&) noexcept;
@@ -90,8 +88,10 @@ class TRVIDX_EXPORT IndexWriter {
   ~IndexWriter();
 
   // Makes document ready to be added; fails with 87 for a field name that
-  // is not letters and digits. May run on any thread.
-  static platform::Result<PreparedDocument> Prepare(const IndexDocument& document);
+  // is not letters and digits. Reads nothing of the index, only what Open
+  // fixed: several threads may prepare documents at once, while another
+  // calls the writer's other methods.
+  platform::Result<PreparedDocument> Prepare(const IndexDocument& document) const;
   // Adds the document, or replaces the one with the same type and handle.
   platform::Status Replace(const IndexDocument& document);
   // REQUIRES: document is as Prepare made it (not moved from).

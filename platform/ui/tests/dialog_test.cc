@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -211,7 +212,7 @@ TEST(Dialog, DrivenFromAnotherThreadRefusesWhatAPersonCannotDo) {
   Heard heard;
   intptr_t result = 0;
   std::thread owner([&] { result = DialogBoxIndirectParam(kSample, nullptr, SampleProc(&heard), 0); });
-  std::shared_ptr<DialogDriver> d = scripted->WaitForDialog("Sample");
+  std::shared_ptr<DialogDriver> d = scripted->WaitForDialog(142);  // by its template
   ASSERT_NE(d, nullptr);
   size_t heard_before = heard.log.size();
   struct Case {
@@ -308,6 +309,157 @@ TEST(Dialog, PageInsideAFrame) {
   const std::vector<std::string> kPageHeard = {"init 77", "help 201", "command 201/768", "destroy"};
   EXPECT_EQ(page_heard, kPageHeard);
   EXPECT_EQ(scripted->seen(), (std::vector<std::string>{"dialog: Frame", "dialog ended: 0"}));
+}
+
+// Takes the thread's waiting messages through the dialog, as a program's loop does.
+void Pump(HWND dialog) {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, PM_REMOVE)) {
+    if (!IsDialogMessage(dialog, &msg)) DispatchMessage(&msg);
+  }
+}
+
+TEST(Dialog, ModelessServedByTheThreadsLoop) {
+  auto scripted = std::make_shared<ScriptedPresenter>();
+  PresenterScope scope(scripted);
+  Heard heard;
+  HWND dialog = CreateDialogIndirectParam(kSample, nullptr, SampleProc(&heard), 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(scripted->seen().empty());  // no WS_VISIBLE: nobody sees it yet
+  ShowWindow(dialog, SW_SHOW);
+  // Escape is Cancel, which only hides a modeless dialog.
+  PostMessage(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+  Pump(dialog);
+  EXPECT_TRUE(IsWindow(dialog));
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  ShowWindow(dialog, SW_SHOW);
+  // Enter presses the default button.
+  PostMessage(GetDlgItem(dialog, kName), WM_KEYDOWN, VK_RETURN, 0);
+  Pump(dialog);
+  EXPECT_EQ(heard.log.back(), "command 1/0");
+  EXPECT_FALSE(IsWindowVisible(dialog));
+
+  MSG other{nullptr, WM_USER, 0, 0};
+  EXPECT_FALSE(IsDialogMessage(dialog, &other));
+  EXPECT_TRUE(DestroyWindow(dialog));
+  const std::vector<std::string> kSeen = {"dialog: Sample", "window: Sample: hidden", "dialog: Sample",
+                                          "window: Sample: hidden", "dialog ended: 1"};
+  EXPECT_EQ(scripted->seen(), kSeen);
+}
+
+TEST(Dialog, ModalDisablesItsOwnerAndIsItsLastPopup) {
+  auto scripted = std::make_shared<ScriptedPresenter>();
+  PresenterScope scope(scripted);
+  HWND owner = CreateWindow("Owner", {});
+  ASSERT_NE(owner, nullptr);
+  scripted->OnDialog(142, [&](DialogDriver& d) {
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetParent(d.window()), owner);
+    EXPECT_EQ(GetLastActivePopup(owner), d.window());
+    d.Press(IDOK);
+  });
+  EXPECT_EQ(DialogBoxIndirectParam(kSample, owner, {}, 0), IDOK);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetLastActivePopup(owner), owner);
+
+  // A dialog that ends while it starts is never shown.
+  auto at_once = [](HWND dialog, UINT message, WPARAM, LPARAM) -> intptr_t {
+    if (message == WM_INITDIALOG) EndDialog(dialog, 2);
+    return FALSE;
+  };
+  EXPECT_EQ(DialogBoxIndirectParam(kSample, owner, at_once, 0), 2);
+  EXPECT_EQ(scripted->seen(), (std::vector<std::string>{"dialog: Sample", "dialog ended: 1"}));
+
+  // A quit message ends a modal loop and is left for the outer one.
+  PostQuitMessage(3);
+  EXPECT_EQ(DialogBoxIndirectParam(kSample, owner, {}, 0), IDCANCEL);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 3u);
+  EXPECT_TRUE(DestroyWindow(owner));
+}
+
+TEST(Dialog, PlacesInPixels) {
+  HWND dialog = CreateDialogIndirectParam(kSample, nullptr, {}, 0);
+  ASSERT_NE(dialog, nullptr);
+  RECT units{0, 0, 4, 8};
+  ASSERT_TRUE(MapDialogRect(dialog, &units));
+  EXPECT_EQ(units.right, 6);  // MS Sans Serif 8: 6 × 13
+  EXPECT_EQ(units.bottom, 13);
+  ASSERT_TRUE(MoveWindow(dialog, 10, 20, 300, 200, true));
+  RECT rect;
+  ASSERT_TRUE(GetWindowRect(dialog, &rect));
+  EXPECT_EQ(std::vector<int>({rect.left, rect.top, rect.right, rect.bottom}), std::vector<int>({10, 20, 310, 220}));
+  ASSERT_TRUE(GetClientRect(dialog, &rect));
+  EXPECT_EQ(std::vector<int>({rect.left, rect.top, rect.right, rect.bottom}), std::vector<int>({0, 0, 300, 200}));
+  // A control sits where its template puts it inside the dialog: (50, 5) units.
+  ASSERT_TRUE(GetWindowRect(GetDlgItem(dialog, kName), &rect));
+  EXPECT_EQ(rect.left, 10 + 75);
+  EXPECT_EQ(rect.top, 20 + 8);
+  HWND plain = CreateWindow("Plain", {});
+  EXPECT_FALSE(MapDialogRect(plain, &units));  // not a dialog: no dialog font
+  EXPECT_TRUE(DestroyWindow(plain));
+
+  ASSERT_TRUE(SetCursorPos(640, 480));
+  POINT cursor;
+  ASSERT_TRUE(GetCursorPos(&cursor));
+  EXPECT_EQ(cursor.x, 640);
+  EXPECT_EQ(cursor.y, 480);
+  EXPECT_TRUE(DestroyWindow(dialog));
+}
+
+TEST(Dialog, TextAndNumbers) {
+  HWND dialog = CreateDialogIndirectParam(kSample, nullptr, {}, 0);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(SetDlgItemText(dialog, kName, "abcdef"));
+  struct Cut {
+    int size;
+    UINT copied;
+    const char* text;
+  };
+  for (const Cut& c : {Cut{10, 6, "abcdef"}, Cut{7, 6, "abcdef"}, Cut{6, 5, "abcde"}, Cut{1, 0, ""}}) {
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(GetDlgItemText(dialog, kName, buffer, c.size), c.copied);
+    EXPECT_STREQ(buffer, c.text);
+  }
+  char untouched = 'x';
+  EXPECT_EQ(GetDlgItemText(dialog, kName, &untouched, 0), 0u);
+  EXPECT_EQ(untouched, 'x');
+  char buffer[8] = "old";
+  EXPECT_EQ(GetDlgItemText(dialog, 999, buffer, sizeof buffer), 0u);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(GetLastError(), ERROR_CONTROL_ID_NOT_FOUND);
+  EXPECT_FALSE(SetDlgItemText(dialog, 999, "x"));
+
+  struct Number {
+    const char* text;
+    bool is_signed;
+    bool translated;
+    UINT value;
+  };
+  const Number kNumbers[] = {
+      {"42", false, true, 42},           {"  42  ", false, true, 42},
+      {"-5", true, true, UINT(-5)},      {"-5", false, false, 0},
+      {"12x", false, false, 0},          {"", false, false, 0},
+      {"-", true, false, 0},             {"4294967295", false, true, 4294967295u},
+      {"4294967296", false, false, 0},   {"2147483647", true, true, 2147483647u},
+      {"2147483648", true, false, 0},    {"-2147483648", true, true, 0x80000000u},
+      {"99999999999999999999", false, false, 0},
+  };
+  for (const Number& n : kNumbers) {
+    SCOPED_TRACE(n.text);
+    SetDlgItemText(dialog, kName, n.text);
+    bool translated = !n.translated;
+    EXPECT_EQ(GetDlgItemInt(dialog, kName, &translated, n.is_signed), n.value);
+    EXPECT_EQ(translated, n.translated);
+  }
+  SetDlgItemInt(dialog, kName, UINT(-17), true);
+  EXPECT_EQ(GetDlgItemText(dialog, kName), "-17");
+  SetDlgItemInt(dialog, kName, UINT(-17), false);
+  EXPECT_EQ(GetDlgItemText(dialog, kName), "4294967279");
+  EXPECT_TRUE(DestroyWindow(dialog));
 }
 
 TEST(Dialog, DataSlots) {

@@ -2,13 +2,24 @@
 //
 // Usage: ui_window_helper <caption>
 // Minimizes its window, prints "ready", then one line per message its window
-// receives; WM_USER + 1 ends it with the message's wParam as exit code.
+// receives; WM_USER + 1 ends it with the message's wParam as exit code;
+// WM_USER + 2 opens a modal dialog "<caption> popup" owned by the window.
 #include <cstdio>
+#include <string>
 
 #include "platform/last_error.h"
 #include "platform/ui.h"
 
 namespace {
+
+constexpr platform::ControlTemplate kPopupControls[] = {platform::DefButton(1, "OK", 5, 5, 50, 14)};
+
+intptr_t PopupProc(platform::HWND, platform::UINT message, platform::WPARAM wparam, platform::LPARAM) {
+  if (message == platform::WM_INITDIALOG) std::printf("popup\n");
+  if (message == platform::WM_ACTIVATE) std::printf("popup activate %zu\n", static_cast<size_t>(wparam));
+  std::fflush(stdout);
+  return platform::FALSE;
+}
 
 platform::LRESULT Proc(platform::HWND window, platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam) {
   switch (message) {
@@ -22,6 +33,12 @@ platform::LRESULT Proc(platform::HWND window, platform::UINT message, platform::
       break;
     case platform::WM_USER: std::printf("user %zu %ld\n", static_cast<size_t>(wparam), static_cast<long>(lparam)); break;
     case platform::WM_USER + 1: platform::PostQuitMessage(static_cast<int>(wparam)); break;
+    case platform::WM_USER + 2: {
+      std::string caption = platform::GetWindowText(window) + " popup";
+      platform::DialogBoxIndirectParam(platform::Dialog(1, caption.c_str(), 100, 40, kPopupControls), window,
+                                       PopupProc, 0);
+      break;
+    }
     default: return platform::DefWindowProc(window, message, wparam, lparam);
   }
   std::fflush(stdout);

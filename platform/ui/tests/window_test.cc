@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "platform/error_codes.h"
 #include "platform/last_error.h"
 #include "platform/message_queue.h"
@@ -211,6 +212,27 @@ TEST(Window, AnotherProcessFindsRestoresAndBringsToFront) {
   SetLastError(0);
   EXPECT_FALSE(ShowWindow(w, SW_RESTORE));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST(Window, AnotherProcessesModalDialogIsItsLastPopup) {
+  const std::string caption = "Busy " + std::to_string(getpid());
+  Helper helper(caption);
+  ASSERT_EQ(helper.Line(), "ready");
+  HWND w = FindWindow(caption);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(GetLastActivePopup(w), w);  // none yet
+  ASSERT_TRUE(PostMessage(w, WM_USER + 2, 0, 0));
+  ASSERT_TRUE(Has(helper.LinesUntil("popup"), "popup"));
+  HWND popup = GetLastActivePopup(w);
+  ASSERT_NE(popup, w);
+  EXPECT_EQ(GetWindowText(popup), caption + " popup");
+  EXPECT_EQ(GetWindowProcessId(popup), helper.process().pid());
+  EXPECT_TRUE(SetForegroundWindow(popup));
+  EXPECT_TRUE(Has(helper.LinesUntil("popup activate 1"), "popup activate 1"));
+  // Its quit ends the dialog's loop, then the program.
+  EXPECT_TRUE(PostMessage(w, WM_USER + 1, 0, 0));
+  ASSERT_TRUE(helper.process().Wait().ok());
+  EXPECT_EQ(GetLastActivePopup(w), w);
 }
 
 TEST(Window, KilledOwnersWindowDisappears) {

@@ -135,7 +135,8 @@ LONG_PTR GetWindowLongPtr(HWND window, int index);
 // A control's dialog, a dialog's owner, a page's sheet; null for none.
 HWND GetParent(HWND window);
 // The window's enabled pop-up that was active last (a modal dialog it
-// owns), or the window itself.
+// owns), or the window itself. For another process's window: the newest
+// pop-up it owns, or the window itself.
 HWND GetLastActivePopup(HWND window);
 
 // Places in pixels on the presenter's screen (dialog units converted with

@@ -102,10 +102,11 @@ class Presenter {
 // Records every box and window event; answers each box with the next queued
 // button id, or with the box's default button when none is queued.
 //
-// Dialogs: a script given for a caption runs (once) on the dialog's thread
-// when the next dialog with that caption is shown; a dialog without a
-// script stays open for the test to drive from its own thread
-// (WaitForDialog) unless CloseUnscripted(true), which presses Escape.
+// Dialogs: a script given for a caption (or a template number) runs
+// (once) on the dialog's thread when the next dialog with that caption (or
+// made from that template) is shown; a dialog without a script stays open
+// for the test to drive from its own thread (WaitForDialog) unless
+// CloseUnscripted(true), which presses Escape.
 // Menus take the next queued choice (none: dismissed). Everything a person
 // would have seen is kept in order in seen(), one line per event.
 class ScriptedPresenter final : public Presenter {
@@ -117,10 +118,14 @@ class ScriptedPresenter final : public Presenter {
   std::vector<WindowEvent> window_events() const;
 
   void OnDialog(std::string caption, DialogScript script);
+  void OnDialog(uint32_t template_id, DialogScript script);
   void CloseUnscripted(bool close);
-  // The driver of a shown, not yet ended dialog with that caption, waiting
-  // up to timeout for it to be shown; null on timeout.
+  // The driver of a shown, not yet ended dialog with that caption (or made
+  // from that template), waiting up to timeout for it to be shown; null on
+  // timeout.
   std::shared_ptr<DialogDriver> WaitForDialog(std::string_view caption,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::shared_ptr<DialogDriver> WaitForDialog(uint32_t template_id,
                                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Snapshots of the dialogs when shown, in order.
   std::vector<DialogSnapshot> dialogs() const;
@@ -149,7 +154,16 @@ class ScriptedPresenter final : public Presenter {
   std::deque<int> answers_;
   std::vector<MessageBoxRequest> boxes_;
   std::vector<WindowEvent> events_;
-  std::vector<std::pair<std::string, DialogScript>> scripts_;
+  // Which dialogs a script or a wait is for: a caption, else a template.
+  struct Wanted {
+    std::string caption;
+    uint32_t template_id = 0;
+    bool Matches(const DialogSnapshot& shot) const {
+      return caption.empty() ? shot.template_id == template_id : shot.caption == caption;
+    }
+  };
+  std::shared_ptr<DialogDriver> WaitFor(const Wanted& wanted, std::chrono::milliseconds timeout);
+  std::vector<std::pair<Wanted, DialogScript>> scripts_;
   bool close_unscripted_ = false;
   std::vector<std::shared_ptr<DialogDriver>> open_;
   std::vector<DialogSnapshot> dialogs_;

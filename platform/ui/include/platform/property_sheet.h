@@ -6,18 +6,29 @@
 // offers pages (a shell extension's AddPages, say) hands them to the
 // sheet's add-page function; PropertySheet shows the pages it got.
 //
-// What a page's dialog procedure sees: WM_INITDIALOG with lParam the
-// page's PROPSHEETPAGE copy when the page is first shown; WM_NOTIFY with
-// PSN_SETACTIVE / PSN_KILLACTIVE / PSN_APPLY / PSN_RESET (NMHDR.hwndFrom
-// the sheet) whose answer goes in DWLP_MSGRESULT (PSNRET_*). A page sends
-// PSM_CHANGED (wParam its own window) to its parent, the sheet, to enable
-// Apply. Apply sends PSN_APPLY to every page that was created; OK applies,
-// then closes; Cancel sends PSN_RESET and closes without applying.
+// A page's window is made when the page is first shown. What its dialog
+// procedure sees: WM_INITDIALOG with lParam the page's PROPSHEETPAGE copy;
+// WM_NOTIFY with a PSHNOTIFY from the sheet, whose answer goes in
+// DWLP_MSGRESULT:
+//   PSN_SETACTIVE   it is about to show; -1 keeps the sheet on its page
+//   PSN_KILLACTIVE  it is about to be left (another tab, Apply, OK); TRUE
+//                   means its fields are not valid and it stays
+//   PSN_APPLY       write the changes back (lParam TRUE when OK closes):
+//                   PSNRET_INVALID stops and shows this page,
+//                   PSNRET_INVALID_NOCHANGEPAGE stops where the sheet is
+//   PSN_QUERYCANCEL (the page showing) TRUE keeps the sheet open
+//   PSN_RESET       Cancel closes the sheet
+// A page sends PSM_CHANGED (wParam its own window) to its parent, the
+// sheet, to enable Apply, PSM_UNCHANGED to take that back. Apply sends
+// PSN_APPLY to every page that was created, in tab order, and disables
+// itself; OK does the same, then closes; Cancel and Escape send PSN_RESET
+// to those pages and close without applying.
 //
-// The page callback gets PSPCB_ADDREF, PSPCB_CREATE (before the page's
-// window is made; 0 refuses it) and PSPCB_RELEASE (once, when the page is
+// The page callback gets PSPCB_ADDREF (when the page is made),
+// PSPCB_CREATE (before the page's window is made; 0 refuses it, and the
+// page leaves the sheet) and PSPCB_RELEASE (once, when the page is
 // destroyed, shown or not). With PSP_USEREFPARENT the counter pcRefParent
-// points to goes up while the page exists.
+// points to goes up (atomically) while the page exists.
 #ifndef TREVALO_PLATFORM_PROPERTY_SHEET_H_
 #define TREVALO_PLATFORM_PROPERTY_SHEET_H_
 
@@ -94,10 +105,25 @@ struct PROPSHEETPAGE {
   const char* pszHeaderSubTitle = nullptr;
 };
 
-// Copies page (dwSize bytes of it) into a new page and calls the callback
-// with PSPCB_ADDREF. Null with ERROR_INVALID_PARAMETER for a bad record.
+// What a page's PSN_* notification points to. lParam: for PSN_APPLY, TRUE
+// when OK is closing the sheet, FALSE for Apply.
+struct PSHNOTIFY {
+  NMHDR hdr;
+  LPARAM lParam = 0;
+};
+
+// Copies page (dwSize bytes of it: a larger record keeps its owner's fields
+// after ours) into a new page, finds its template and tab caption, and
+// calls the callback with PSPCB_ADDREF. The template is a resource of
+// hInstance's module (its TrevaloResources) or, with PSP_DLGINDIRECT, a
+// DialogTemplate that outlives the page; the caption is pszTitle with
+// PSP_USETITLE (text, or a string of the module), else the template's.
+// Null with the last error set: ERROR_INVALID_PARAMETER for a bad record
+// (no template or procedure; dwSize under 72 or over 4096, taken for
+// garbage), ERROR_RESOURCE_NAME_NOT_FOUND or the module's lookup error.
 HPROPSHEETPAGE CreatePropertySheetPage(const PROPSHEETPAGE* page);
-// Destroys a page no sheet took: PSPCB_RELEASE, counter down.
+// Destroys a page no sheet took: PSPCB_RELEASE, counter down. False with
+// ERROR_INVALID_HANDLE for a page a sheet took or one already destroyed.
 bool DestroyPropertySheetPage(HPROPSHEETPAGE page);
 
 struct PROPSHEETHEADER {
@@ -111,10 +137,14 @@ struct PROPSHEETHEADER {
   HPROPSHEETPAGE* phpage = nullptr;
 };
 
-// Shows the sheet. Modal: returns when it closes, 1 when a page applied, 0
-// when nothing was applied, -1 on failure (no page could be created). The
-// sheet owns the pages from here on and destroys them all when it closes.
-// With PSH_MODELESS returns the sheet's window at once.
+// Shows the sheet, on nStartPage (or the first page). Modal: returns when
+// it closes, 1 when a page applied (by Apply or OK), 0 when nothing was
+// applied, -1 with ERROR_INVALID_PARAMETER on failure: a bad header, a
+// handle that is no page made for a sheet, or no page could be created.
+// The sheet owns every page it was given from here on, also when it
+// fails, and destroys them all when it closes. With PSH_MODELESS returns
+// the sheet's window at once; the thread's message loop serves it and OK
+// or Cancel destroy it.
 intptr_t PropertySheet(const PROPSHEETHEADER* header);
 
 // An add-page function for hosts: param is a SheetPages*; refuses past
