@@ -14,7 +14,10 @@
 #include "platform/error_codes.h"
 #include "shards.h"
 #include "stored_object.h"
+#include "term_generator.h"
 #include "terms.h"
+#include "text_sample.h"
+#include "word_forms.h"
 #include "xapian_errors.h"
 
 namespace trvidx {
@@ -23,35 +26,10 @@ namespace {
 using platform::Result;
 using platform::Status;
 
-// Words of different parts of a document never form a phrase together.
-constexpr Xapian::termpos kSectionGap = 100;
-
 // The Status of the Xapian::Error being handled.
 Status FromXapian(const Xapian::Error& e, const std::string& what) {
   return Status::Error(CodeOfCaughtFailure(), what + ": " + e.get_description());
 }
-
-class DocumentBuilder {
- public:
-  explicit DocumentBuilder(Xapian::Document* doc) : doc_(doc) {}
-
-  // Indexes cp1252 text as plain words and, when field is set, as words of
-  // that field too.
-  void Text(std::string_view cp1252, std::string_view field) {
-    if (cp1252.empty()) return;
-    std::string prefix = field.empty() ? std::string() : FieldPrefix(field);
-    ForEachWord(platform::Cp1252ToUtf8(cp1252), [&](const std::string& word) {
-      ++pos_;
-      doc_->add_posting(word, pos_);
-      if (!prefix.empty()) doc_->add_posting(prefix + word, pos_);
-    });
-    pos_ += kSectionGap;
-  }
-
- private:
-  Xapian::Document* doc_;
-  Xapian::termpos pos_ = 0;
-};
 
 // Files the index makes while one lives are the user's alone, whatever the
 // process's umask: the index holds the titles, paths and words of every
@@ -120,6 +98,21 @@ std::optional<IndexedObject> DecodeUnreadable(const std::string& key, const std:
   return o;
 }
 
+// Makes db an index of settings. One made with others loses its documents
+// (in the writer's transaction), so that the run reads them all again:
+// terms of two settings in one index would not find each other. Unreadable
+// marks stay: they do not depend on the settings. True when it had any
+// documents to lose.
+bool AdoptWordSettings(Xapian::WritableDatabase& db, const WordSettings& settings) {
+  const std::string wanted = EncodeWordSettings(settings);
+  if (db.get_metadata(kWordSettingsKey) == wanted) return false;
+  std::vector<Xapian::docid> documents;
+  for (auto it = db.postlist_begin(""), end = db.postlist_end(""); it != end; ++it) documents.push_back(*it);
+  for (Xapian::docid id : documents) db.delete_document(id);
+  db.set_metadata(kWordSettingsKey, wanted);
+  return !documents.empty();
+}
+
 bool IsFieldName(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name)
@@ -131,7 +124,8 @@ bool IsFieldName(std::string_view name) {
 
 class IndexWriter::Impl {
  public:
-  explicit Impl(Xapian::WritableDatabase db) : db_(std::move(db)) {}
+  Impl(Xapian::WritableDatabase db, WordSettings settings, bool rebuilding)
+      : db_(std::move(db)), settings_(std::move(settings)), rebuilding_(rebuilding) {}
   ~Impl() {
     PrivateFiles private_files;
     db_ = Xapian::WritableDatabase();
@@ -139,6 +133,8 @@ class IndexWriter::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   Xapian::WritableDatabase db_;
+  const WordSettings settings_;
+  const bool rebuilding_;
 };
 
 IndexWriter::IndexWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -154,12 +150,15 @@ Result<IndexWriter> IndexWriter::Open(const std::string& directory) {
                              "local index");
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(directory).parent_path(), ec);
+  Result<WordSettings> settings = ConfiguredWordSettings();
+  if (!settings.ok()) return settings.status();
   PrivateFiles private_files;
   ::mkdir(directory.c_str(), 0700);
   try {
     Xapian::WritableDatabase db(directory, Xapian::DB_CREATE_OR_OPEN);
     MakePrivate(directory);
-    return IndexWriter(std::make_unique<Impl>(std::move(db)));
+    bool rebuilding = AdoptWordSettings(db, settings.value());
+    return IndexWriter(std::make_unique<Impl>(std::move(db), std::move(settings.value()), rebuilding));
   } catch (const Xapian::Error& e) {
     return FromXapian(e, "cannot open index " + directory);
   } catch (const std::bad_alloc&) {
@@ -209,13 +208,14 @@ Result<PreparedDocument> IndexWriter::Prepare(const IndexDocument& d) const {
     doc.add_boolean_term(MonthTerm(day));
     doc.add_boolean_term(YearTerm(day));
     doc.add_value(kDateSlot, Xapian::sortable_serialise(static_cast<double>(d.date)));
-    DocumentBuilder builder(&doc);
-    builder.Text(stored.title, "title");
-    builder.Text(stored.subject, "subject");
-    builder.Text(stored.author, "author");
-    builder.Text(stored.location, "location");
-    for (const auto& [name, value] : stored.fields) builder.Text(value, LowerCase(name));
-    builder.Text(d.body, "");
+    if (std::string sample = EncodeTextSample(d.body); !sample.empty()) doc.add_value(kSampleSlot, sample);
+    TermGenerator terms(impl_->settings_, &doc);
+    terms.Text(stored.title, "title");
+    terms.Text(stored.subject, "subject");
+    terms.Text(stored.author, "author");
+    terms.Text(stored.location, "location");
+    for (const auto& [name, value] : stored.fields) terms.Text(value, LowerCase(name));
+    terms.Text(d.body, "");
     return PreparedDocument(std::move(impl));
   } catch (const Xapian::Error& e) {
     return FromXapian(e, "cannot index " + d.location);
@@ -223,6 +223,8 @@ Result<PreparedDocument> IndexWriter::Prepare(const IndexDocument& d) const {
     return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory indexing " + d.location);
   }
 }
+
+bool IndexWriter::Rebuilding() const { return impl_->rebuilding_; }
 
 Status IndexWriter::Replace(const IndexDocument& d) {
   Result<PreparedDocument> prepared = Prepare(d);

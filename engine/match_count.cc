@@ -11,8 +11,9 @@
 namespace trvidx {
 namespace {
 
-// Adds the terms of query to terms when it is a union of plain terms (OR
-// and SYNONYM of terms, or nothing); false for anything else.
+// Adds the terms of query to terms when it matches a union of plain terms
+// (OR and SYNONYM of terms, AND_MAYBE of such a union, or nothing); false
+// for anything else.
 bool CollectUnionTerms(const Xapian::Query& query, std::vector<std::string>* terms) {
   switch (query.get_type()) {
     case Xapian::Query::LEAF_TERM:
@@ -20,6 +21,9 @@ bool CollectUnionTerms(const Xapian::Query& query, std::vector<std::string>* ter
       return true;
     case Xapian::Query::LEAF_MATCH_NOTHING:
       return true;
+    case Xapian::Query::OP_AND_MAYBE:
+      // Matches what its first operand matches; the others only weigh.
+      return CollectUnionTerms(query.get_subquery(0), terms);
     case Xapian::Query::OP_OR:
     case Xapian::Query::OP_SYNONYM:
       for (size_t i = 0; i < query.get_num_subqueries(); ++i)

@@ -6,7 +6,8 @@
 
 namespace trvidx {
 
-// Counts every match of query in db. A query that only ORs plain terms is
+// Counts every match of query in db. A query that matches a union of plain
+// terms (ORs of terms; AND_MAYBE matches what its first operand matches) is
 // counted from the posting lists alone, without weighing a document; any
 // other query is run through the matcher. May throw Xapian::Error and
 // std::bad_alloc.

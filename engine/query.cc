@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "terms.h"
 #include "trvidx/trvidx.h"
+#include "word_forms.h"
 
 namespace trvidx {
 namespace {
@@ -41,7 +42,8 @@ bool IsAsciiAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// The words of utf8 (runs of word characters and "*"), case kept.
+}  // namespace
+
 std::vector<std::string> SplitWords(std::string_view utf8) {
   std::vector<std::string> words;
   std::string word;
@@ -57,8 +59,6 @@ std::vector<std::string> SplitWords(std::string_view utf8) {
   if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
-
-bool HasWildcard(std::string_view word) { return word.find('*') != std::string_view::npos; }
 
 bool GlobMatch(std::string_view pattern, std::string_view text) {
   size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
@@ -80,6 +80,10 @@ bool GlobMatch(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
+namespace {
+
+bool HasWildcard(std::string_view word) { return word.find('*') != std::string_view::npos; }
+
 std::vector<std::string> ExpandOrFail(const Xapian::Database& db, const std::string& prefix,
                                       std::string_view pattern) {
   auto terms = ExpandWildcard(db, prefix, pattern);
@@ -99,20 +103,35 @@ Xapian::Query WordQuery(const Xapian::Database& db, const std::string& prefix,
 }
 
 // The queries of each word of a term, ready for a phrase or near.
-std::vector<Xapian::Query> WordQueries(const Xapian::Database& db, const std::string& prefix,
-                                       const std::vector<std::string>& words) {
+std::vector<Xapian::Query> WordQueries(const Xapian::Database& db, const WordForms& forms,
+                                       const std::string& prefix, const std::vector<std::string>& words) {
   std::vector<Xapian::Query> parts;
   for (size_t i = 0; i < words.size(); ++i) {
-    parts.push_back(WordQuery(db, prefix, LowerCase(words[i]), static_cast<Xapian::termpos>(i + 1),
-                              true));
+    parts.push_back(WordQuery(db, prefix, forms.Exact(LowerCase(words[i])),
+                              static_cast<Xapian::termpos>(i + 1), true));
   }
   return parts;
 }
 
-Xapian::Query WordsQuery(const Xapian::Database& db, const std::string& prefix,
-                         const std::vector<std::string>& words) {
-  if (words.size() == 1) return WordQuery(db, prefix, LowerCase(words[0]), 1, false);
-  std::vector<Xapian::Query> parts = WordQueries(db, prefix, words);
+// How a term's words are matched: a plain word (no field, phrase or
+// wildcard) in any of its forms, everything else exactly.
+enum class Forms { kExact, kAny, kAnyExactFirst };
+
+// A term's words as a query. kAny matches the word's stem, which every form
+// of it gives; kAnyExactFirst also weighs its exact form, so that documents
+// holding the word as typed rank above those holding another form.
+Xapian::Query WordsQuery(const Xapian::Database& db, const WordForms& forms, const std::string& prefix,
+                         const std::vector<std::string>& words, Forms match) {
+  if (words.size() == 1) {
+    std::string exact = forms.Exact(LowerCase(words[0]));
+    std::string stem = prefix.empty() && !HasWildcard(exact) ? forms.StemTerm(exact) : std::string();
+    if (stem.empty() || match == Forms::kExact) return WordQuery(db, prefix, exact, 1, false);
+    if (match == Forms::kAny) return Xapian::Query(stem);
+    // Every document with the exact form holds the stem too: the stem
+    // alone decides what matches (and bounds the count as a single term).
+    return Xapian::Query(Xapian::Query::OP_AND_MAYBE, Xapian::Query(stem), Xapian::Query(exact, 1, 1));
+  }
+  std::vector<Xapian::Query> parts = WordQueries(db, forms, prefix, words);
   return Xapian::Query(Xapian::Query::OP_PHRASE, parts.begin(), parts.end(),
                        static_cast<Xapian::termcount>(parts.size()));
 }
@@ -299,7 +318,8 @@ Xapian::Query DateRangeQuery(const Xapian::Database& db, std::string_view range)
 
 class Parser {
  public:
-  Parser(const Xapian::Database& db, std::string utf8) : db_(db), lexer_(std::move(utf8)) {
+  Parser(const Xapian::Database& db, const WordForms& forms, std::string utf8)
+      : db_(db), forms_(forms), lexer_(std::move(utf8)) {
     Advance();
   }
 
@@ -431,8 +451,8 @@ class Parser {
     // "*" alone is every document; under a field, every one with that field.
     if (prefix.empty() && t.words.size() == 1 && t.words[0].find_first_not_of('*') == std::string::npos)
       return Node(Xapian::Query::MatchAll);
-    Node n(WordsQuery(db_, prefix, t.words));
-    n.words = WordQueries(db_, prefix, t.words);
+    Node n(WordsQuery(db_, forms_, prefix, t.words, t.quoted ? Forms::kExact : Forms::kAny));
+    n.words = WordQueries(db_, forms_, prefix, t.words);
     return n;
   }
 
@@ -448,6 +468,7 @@ class Parser {
   }
 
   const Xapian::Database& db_;
+  const WordForms& forms_;
   Lexer lexer_;
   Token tok_;
   int depth_ = 0;  // brackets open around the current token
@@ -475,15 +496,17 @@ Result<std::vector<std::string>> ExpandWildcard(const Xapian::Database& db, cons
   return terms;
 }
 
-Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, std::string_view text) {
+Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, const WordForms& forms,
+                                     std::string_view text) {
   try {
-    return Parser(db, platform::Cp1252ToUtf8(text)).Parse();
+    return Parser(db, forms, platform::Cp1252ToUtf8(text)).Parse();
   } catch (const ParseFailure& f) {
     return ToStatus(f);
   }
 }
 
-Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db, std::string_view text) {
+Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db, const WordForms& forms,
+                                                  std::string_view text) {
   std::string utf8 = platform::Cp1252ToUtf8(text);
   std::vector<RankingWord> result;
   try {
@@ -495,7 +518,8 @@ Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db, st
       }
       size_t end;
       std::vector<std::string> words;
-      if (utf8[pos] == '"') {
+      const bool quoted = utf8[pos] == '"';
+      if (quoted) {
         // A phrase left open runs to the end.
         end = utf8.find('"', pos + 1);
         words = SplitWords(std::string_view(utf8).substr(pos + 1, end == std::string::npos ? std::string::npos : end - pos - 1));
@@ -509,14 +533,17 @@ Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db, st
       if (words.empty()) continue;
       RankingWord r;
       std::string display;
+      for (const std::string& w : words) display += (display.empty() ? "" : " ") + w;
+      r.display = platform::Utf8ToCp1252(display);
+      r.query = WordsQuery(db, forms, "", words, quoted ? Forms::kExact : Forms::kAnyExactFirst);
       r.held = true;
       for (const std::string& w : words) {
-        display += (display.empty() ? "" : " ") + w;
-        std::string lower = LowerCase(w);
-        r.held = r.held && (HasWildcard(lower) ? !ExpandOrFail(db, "", lower).empty() : db.term_exists(lower));
+        std::string exact = forms.Exact(LowerCase(w));
+        bool held = HasWildcard(exact) ? !ExpandOrFail(db, "", exact).empty() : db.term_exists(exact);
+        // A plain word is held in any of its forms.
+        std::string stem = quoted || words.size() > 1 || HasWildcard(exact) ? "" : forms.StemTerm(exact);
+        r.held = r.held && (held || (!stem.empty() && db.term_exists(stem)));
       }
-      r.display = platform::Utf8ToCp1252(display);
-      r.query = WordsQuery(db, "", words);
       result.push_back(std::move(r));
     }
   } catch (const ParseFailure& f) {

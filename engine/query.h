@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "word_forms.h"
 
 namespace trvidx {
 
@@ -19,20 +20,32 @@ inline constexpr size_t kMaxWildcardTerms = 100000;
 // Words joined by "~" lie within this many positions of each other.
 inline constexpr unsigned kNearWindow = 10;
 
+// The words of utf8 (runs of word characters and "*"), case kept.
+std::vector<std::string> SplitWords(std::string_view utf8);
+
+// Whether text matches pattern, where "*" stands for any run of characters.
+bool GlobMatch(std::string_view pattern, std::string_view text);
+
+// Words become terms through forms. A plain word (no field, phrase or
+// wildcard) matches any of its forms; everything else matches exactly.
+
 // The filter of a CP1252 query text; an empty Query when the text holds no
 // term. Failures carry the engine codes of trvidx.h.
-platform::Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, std::string_view text);
+platform::Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, const WordForms& forms,
+                                               std::string_view text);
 
 // One word (or phrase, or wildcard) of the ranking text.
 struct RankingWord {
   std::string display;  // CP1252, a phrase's words joined by single spaces
   Xapian::Query query;  // empty when the index cannot hold it
-  bool held = false;    // the index holds every word of it
+  bool held = false;    // the index holds every word of it (in some form)
 };
 
 // The ranking words of a CP1252 ranking text, in order. Operators, brackets
-// and other punctuation are separators here; quotes make phrases.
+// and other punctuation are separators here; quotes make phrases. A plain
+// word's exact form weighs besides its stem, so that it ranks first.
 platform::Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db,
+                                                            const WordForms& forms,
                                                             std::string_view text);
 
 // The terms (with prefix) that pattern, a lower-case word with "*", stands

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "extract.h"
 #include "match_count.h"
 #include "platform/error_codes.h"
 #include "stored_object.h"
 #include "terms.h"
+#include "text_sample.h"
 
 namespace trvidx {
 namespace {
@@ -30,19 +32,26 @@ constexpr Xapian::doccount kExactTotalUpTo = 1000;
 platform::Result<std::unique_ptr<Search>> Search::Start(std::string directory, Xapian::Database db,
                                                         std::string_view query,
                                                         std::string_view ranking) {
-  auto filter = ParseQueryText(db, query);
+  // Words are matched as the index was made, whatever the configuration
+  // says now.
+  WordForms forms(IndexWordSettings(db));
+  auto filter = ParseQueryText(db, forms, query);
   if (!filter.ok()) return filter.status();
-  auto words = ParseRankingText(db, ranking);
+  auto words = ParseRankingText(db, forms, ranking);
   if (!words.ok()) return words.status();
-  std::unique_ptr<Search> search(new Search(std::move(directory), std::move(db), std::move(filter.value()), std::move(words.value())));
+  std::unique_ptr<Search> search(new Search(std::move(directory), std::move(db), std::move(forms),
+                                            std::move(filter.value()), std::move(words.value())));
   search->Run();
   return search;
 }
 
-Search::Search(std::string directory, Xapian::Database db, Xapian::Query filter,
+Search::Search(std::string directory, Xapian::Database db, WordForms forms, Xapian::Query filter,
                std::vector<RankingWord> ranking)
     : directory_(std::move(directory)),
-      db_(std::move(db)), filter_(std::move(filter)), ranking_(std::move(ranking)) {}
+      db_(std::move(db)),
+      forms_(std::move(forms)),
+      filter_(std::move(filter)),
+      ranking_(std::move(ranking)) {}
 
 void Search::Run() {
   std::vector<Xapian::Query> parts;
@@ -57,6 +66,7 @@ void Search::Run() {
     query_ = parts.empty() ? filter : Xapian::Query(Xapian::Query::OP_AND_MAYBE, filter, rank);
   }
   if (query_.empty()) return;
+  hit_terms_.emplace(db_, query_);
   enquire_ = std::make_unique<Xapian::Enquire>(db_);
   enquire_->set_query(query_);
   enquire_->set_weighting_scheme(Xapian::BM25Weight());
@@ -172,9 +182,15 @@ uint32_t Search::RecordFromView(unsigned long index, PTVSEARCHRESULT* buffer, un
   // A view brought up to date may hold fewer hits than the search began with.
   if (index - window_first_ >= window_.size()) return platform::ERROR_NO_MORE_ITEMS;
   const WindowHit& hit = window_[index - window_first_];
-  std::optional<StoredObject> object =
-      DecodeStoredObject(db_.get_document(hit.id, Xapian::DOC_ASSUME_VALID).get_data());
+  Xapian::Document document = db_.get_document(hit.id, Xapian::DOC_ASSUME_VALID);
+  std::optional<StoredObject> object = DecodeStoredObject(document.get_data());
   if (!object) return platform::ERROR_INTERNAL_DB_CORRUPTION;
+  std::optional<std::string> sample = DecodeTextSample(document.get_value(kSampleSlot));
+  if (!sample) return platform::ERROR_INTERNAL_DB_CORRUPTION;
+  // The text shown is where the search's words are; the document's
+  // beginning when they are not in its text (only in its title, say).
+  if (std::string extract = MakeExtract(*sample, *hit_terms_, forms_); !extract.empty())
+    object->summary = std::move(extract);
   size_t need = RecordSize(*object);
   *needed = need;
   if (buffer == nullptr || size < need) {

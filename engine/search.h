@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "extract.h"
 #include "query.h"
 #include "trvidx/trvidx.h"
 
@@ -53,7 +54,7 @@ class Search {
     int32_t percent;
   };
 
-  Search(std::string directory, Xapian::Database db, Xapian::Query filter,
+  Search(std::string directory, Xapian::Database db, WordForms forms, Xapian::Query filter,
          std::vector<RankingWord> ranking);
   void Run();
   uint32_t RecordFromView(unsigned long index, PTVSEARCHRESULT* buffer, unsigned long size,
@@ -70,9 +71,11 @@ class Search {
   std::mutex mutex_;
   std::string directory_;
   Xapian::Database db_;
+  WordForms forms_;                    // as the index was made
   Xapian::Query filter_;               // empty when the query text held no term
   std::vector<RankingWord> ranking_;
   Xapian::Query query_;
+  std::optional<HitTerms> hit_terms_;  // set when query_ is not empty
   // By weight alone: the matcher can skip documents that cannot reach the
   // window. Ties are ordered here, or by sorted_ when they cross the
   // window's edge.

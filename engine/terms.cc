@@ -3,7 +3,10 @@
 
 #include <xapian.h>
 
+#include <array>
 #include <cstdio>
+
+#include "platform/codepage.h"
 
 namespace trvidx {
 
@@ -34,6 +37,39 @@ void ForEachWord(std::string_view utf8, const std::function<void(const std::stri
     if (word.size() > kMaxWordBytes) too_long = true;
   }
   flush();
+}
+
+void ForEachWordAt(std::string_view cp1252,
+                   const std::function<void(size_t, size_t, const std::string&)>& emit) {
+  // Each byte's character: CP1252 has one byte per character.
+  static const std::array<unsigned, 256> kCharacters = [] {
+    std::array<unsigned, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string utf8 = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
+      table[byte] = utf8.empty() ? 0 : *Xapian::Utf8Iterator(utf8);
+    }
+    return table;
+  }();
+  std::string word;
+  size_t start = 0;
+  bool too_long = false;
+  auto flush = [&](size_t end) {
+    if (!word.empty() && !too_long) emit(start, end - start, word);
+    word.clear();
+    too_long = false;
+  };
+  for (size_t i = 0; i < cp1252.size(); ++i) {
+    unsigned ch = kCharacters[static_cast<unsigned char>(cp1252[i])];
+    if (!IsWordChar(ch)) {
+      flush(i);
+      continue;
+    }
+    if (word.empty() && !too_long) start = i;
+    if (too_long) continue;
+    Xapian::Unicode::append_utf8(word, Xapian::Unicode::tolower(ch));
+    if (word.size() > kMaxWordBytes) too_long = true;
+  }
+  flush(cp1252.size());
 }
 
 std::string LowerCase(std::string_view utf8) {

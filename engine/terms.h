@@ -32,6 +32,12 @@ bool IsWordChar(unsigned code_point);
 // Words longer than kMaxWordBytes are passed over but still take a place.
 void ForEachWord(std::string_view utf8, const std::function<void(const std::string&)>& emit);
 
+// Calls emit(offset, length, word) for each word of cp1252 text: where its
+// bytes lie, and the word lower-cased in UTF-8, as ForEachWord gives it.
+// Words longer than kMaxWordBytes are passed over.
+void ForEachWordAt(std::string_view cp1252,
+                   const std::function<void(size_t, size_t, const std::string&)>& emit);
+
 // Lower-cases utf8 (whole string, not split into words).
 std::string LowerCase(std::string_view utf8);
 

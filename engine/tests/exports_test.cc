@@ -39,6 +39,13 @@ TEST(Exports, AreExactlyTheEngineInterface) {
       "IdxSearchEnumHitWords",
       "IdxSetDebug",
       "IdxStartSearch",
+      "trvidx::HitWordFinder::Find(std::basic_string_view<char, std::char_traits<char> >) const",
+      "trvidx::HitWordFinder::HitWordFinder(std::vector<std::__cxx11::basic_string<char, std::char_traits<char>, "
+      "std::allocator<char> >, std::allocator<std::__cxx11::basic_string<char, std::char_traits<char>, "
+      "std::allocator<char> > > > const&)",
+      "trvidx::HitWordFinder::HitWordFinder(trvidx::HitWordFinder&&)",
+      "trvidx::HitWordFinder::operator=(trvidx::HitWordFinder&&)",
+      "trvidx::HitWordFinder::~HitWordFinder()",
       "trvidx::IndexDirectory[abi:cxx11]()",
       "trvidx::IndexWriter::Commit()",
       "trvidx::IndexWriter::Delete(unsigned int, std::basic_string_view<char, std::char_traits<char> >)",
@@ -51,6 +58,7 @@ TEST(Exports, AreExactlyTheEngineInterface) {
       "trvidx::IndexWriter::Open(std::__cxx11::basic_string<char, std::char_traits<char>, "
       "std::allocator<char> > const&)",
       "trvidx::IndexWriter::Prepare(trvidx::IndexDocument const&) const",
+      "trvidx::IndexWriter::Rebuilding() const",
       "trvidx::IndexWriter::Replace(trvidx::IndexDocument const&)",
       "trvidx::IndexWriter::Replace(trvidx::PreparedDocument)",
       "trvidx::PreparedDocument::PreparedDocument(std::unique_ptr<trvidx::PreparedDocument::Impl, "

@@ -34,19 +34,28 @@ class TempIndex {
     ASSERT_TRUE(writer->Commit().ok());
   }
 
-  static void SetIndexDirectory(const std::string& dir) {
+  static void SetIndexDirectory(const std::string& dir) { SetConfigText("IndexDirectory", dir); }
+
+  // Sets a value of the configuration root.
+  static void SetConfigText(const char* name, const std::string& text) {
+    SetConfigValue(name, platform::REG_SZ, text.c_str(), text.size() + 1);
+  }
+  static void SetConfigNumber(const char* name, uint32_t number) {
+    SetConfigValue(name, platform::REG_DWORD, &number, sizeof number);
+  }
+
+ private:
+  static void SetConfigValue(const char* name, uint32_t type, const void* data, size_t size) {
     platform::HKEY key = nullptr;
     ASSERT_EQ(platform::RegCreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Korvane\\Trevalo Search\\Corvisk\\1.0",
                                      platform::KEY_ALL_ACCESS, &key, nullptr),
               0u);
-    ASSERT_EQ(platform::RegSetValue(key, "IndexDirectory", platform::REG_SZ,
-                                    reinterpret_cast<const uint8_t*>(dir.c_str()),
-                                    static_cast<uint32_t>(dir.size() + 1)),
+    ASSERT_EQ(platform::RegSetValue(key, name, type, static_cast<const uint8_t*>(data),
+                                    static_cast<uint32_t>(size)),
               0u);
     platform::RegCloseKey(key);
   }
 
- private:
   trvtest::Sandbox sandbox_;
 };
 

@@ -164,14 +164,17 @@ TEST_F(IndexWriterTest, StoredFieldsHoldNoControlCharactersAndAreCapped) {
   ASSERT_TRUE(writer->Commit().ok());
 
   const std::string clean = "a b c d e f g\x92h";
-  std::vector<Hit> hits = Search("gamma");
+  // The stored summary is the text of a hit found by no word of its text.
+  std::vector<Hit> hits = Search("location:docs");
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].title, clean);
   EXPECT_EQ(hits[0].subject, clean);
   EXPECT_EQ(hits[0].author, clean);
   EXPECT_EQ(hits[0].location, "/docs/" + clean);
   EXPECT_EQ(hits[0].text, clean);
-  EXPECT_EQ(Search("beta").size(), 1u);  // past the zero bytes
+  hits = Search("beta");  // past the zero bytes
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].text, "alpha beta gamma");  // the extract around it
 
   hits = Search("huge");
   ASSERT_EQ(hits.size(), 1u);
@@ -248,6 +251,8 @@ TEST_F(IndexWriterTest, DocumentsPreparedOnSeveralThreadsIndexAsWrittenOneByOne)
   auto writer = IndexWriter::Open(prepared);
   ASSERT_TRUE(writer.ok());
   constexpr size_t kThreads = 4;
+  auto writer = IndexWriter::Open(prepared);
+  ASSERT_TRUE(writer.ok());
   std::vector<std::optional<trvidx::PreparedDocument>> made(docs.size());
   std::vector<std::thread> threads;
   for (size_t t = 0; t < kThreads; ++t)
@@ -289,7 +294,7 @@ TEST_F(IndexWriterTest, RecordLargerThanTheFirstOffer) {
   unsigned long needed = 0;
   auto* record = reinterpret_cast<PTVSEARCHRESULT*>(buffer.data());
   ASSERT_EQ(IdxGetAtSearchResult(0, search, record, buffer.size(), &needed), 122u);
-  EXPECT_EQ(needed, 36u + 3 + 601 + 12);
+  EXPECT_EQ(needed, 36u + 3 + 601 + 12 + 5);  // the text: the extract "huge"
   EXPECT_EQ(buffer[0], 0xEE);  // nothing written into a buffer too small
   // One byte short is still too small.
   buffer.resize(needed - 1);

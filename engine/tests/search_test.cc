@@ -46,7 +46,7 @@ class SearchTest : public trvidx_test::IndexedSuite<SearchTest> {
     docs.back().subject = "Budget";
     docs.back().fields = {{"from", "Carol"}};
     docs.push_back(Doc(0, "h-report", "Quarterly report", Noon(2021, 6, 15),
-                       "report on foo-bar sales; apples and pears sold \xE9t\xE9"));  // été in CP1252
+                       "report on foo-bar sales; applesauce and pears sold \xE9t\xE9"));  // été in CP1252
     docs.back().location = "/docs/reports/q2.txt";
     return docs;
   }

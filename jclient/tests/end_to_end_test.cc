@@ -82,10 +82,13 @@ struct SearchCase {
 const SearchCase kSearches[] = {
     {"pg=q&q=common", "docs=1 10 12", ""},
     {"pg=q&q=+common alpha03", "docs=1 10 12", "/note03.txt"},
-    {"pg=q&q=apple pie&what=docs", "docs=1 1 1", "/pie.md"},
+    {"pg=q&q=apple pie&what=docs", "docs=1 2 2", "/pie.md"},
+    // A word finds its other forms too, its own form first.
+    {"pg=q&q=apples", "docs=1 2 2", "/budget.txt"},
+    {"pg=q&q=apple", "docs=1 2 2", "/pie.md"},
     {"pg=q&q=-common&what=docs", "docs=1 4 4", ""},
     {"pg=q&q=title:tart", "docs=1 1 1", "/tart.html"},
-    {"pg=x&q=pear | apple&r=tart", "docs=1 2 2", "/tart.html"},
+    {"pg=x&q=pear | apple&r=tart", "docs=1 3 3", "/tart.html"},
     {"pg=q&q=common&d0=1/5/2020&d1=1/8/2020", "docs=1 4 4", ""},
     {"pg=q&q=+common&d1=1/2/2020&what=docs", "docs=1 2 2", ""},
     {"pg=q&q=common&what=mail", "error=-536608232", ""},
@@ -165,6 +168,32 @@ TEST_F(EndToEnd, TypedWordsSearchInTheToolkitsCodePage) {
   EXPECT_EQ(search("\xD0\xB6", &exit_code),
             "trevalo: search: the character '\xD0\xB6' (U+0436) cannot be searched\n");
   EXPECT_EQ(exit_code, 1);
+}
+
+// Each hit shows the text around the words found; on a colour terminal (or
+// when asked) the words are highlighted in every form the search matched.
+TEST_F(EndToEnd, HitTextsHighlightTheWordsFound) {
+  std::string trevalo = std::string(std::getenv("TREVALO_TEST_BIN")) + "/trevalo";
+  auto search = [&](const std::string& options) {
+    platform::Result<platform::RunResult> run = platform::RunProgram(
+        {"/bin/sh", "-c", "TERM=xterm exec \"$0\" search $1 --in docs apples 2>&1", trevalo, options});
+    EXPECT_TRUE(run.ok());
+    EXPECT_EQ(run.ok() ? run->exit_code : -1, 0);
+    return run.ok() ? run->output : std::string();
+  };
+  const std::string on = "\x1b[1;31m", off = "\x1b[m";
+  std::string shown = search("--color=always");
+  EXPECT_NE(shown.find("Budget report: " + on + "apples" + off + " and pears."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("# " + on + "Apple" + off + " pie A recipe for " + on + "apple" + off + " pie"),
+            std::string::npos)
+      << shown;
+  // auto: the output is a pipe here.
+  for (const char* plain : {"--color=never", "--color=auto"}) {
+    SCOPED_TRACE(plain);
+    shown = search(plain);
+    EXPECT_NE(shown.find("Budget report: apples and pears."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  }
 }
 
 TEST_F(EndToEnd, AgentNames) {

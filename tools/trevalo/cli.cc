@@ -2,10 +2,13 @@
 #include "cli.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "trvjclient/trvjclient.h"
 
@@ -36,13 +39,14 @@ bool ParseNumber(const char* option, const char* text, int low, int high, int* o
   return true;
 }
 
-enum SearchOption { kFrom = 1, kTo, kIn, kRank, kPage, kSize, kAdvanced, kRaw };
+enum SearchOption { kFrom = 1, kTo, kIn, kRank, kPage, kSize, kAdvanced, kRaw, kColor };
 
 constexpr option kSearchOptions[] = {
     {"from", required_argument, nullptr, kFrom}, {"to", required_argument, nullptr, kTo},
     {"in", required_argument, nullptr, kIn},     {"advanced", no_argument, nullptr, kAdvanced},
     {"rank", required_argument, nullptr, kRank}, {"page", required_argument, nullptr, kPage},
     {"size", required_argument, nullptr, kSize}, {"raw", no_argument, nullptr, kRaw},
+    {"color", optional_argument, nullptr, kColor},
     {nullptr, 0, nullptr, 0}};
 
 // True when "--name" (exact or a unique abbreviation) takes a value.
@@ -58,7 +62,23 @@ bool TakesValue(std::string_view name) {
   return found != nullptr && found->has_arg == required_argument;
 }
 
-bool ParseSearch(int argc, char** argv, SearchOptions* out, bool* raw, std::string* error) {
+// The words --color takes, with ls's and grep's other spellings; without a
+// word it means always, as with ls.
+constexpr std::pair<std::string_view, Color> kColorWords[] = {
+    {"always", Color::kAlways}, {"yes", Color::kAlways}, {"force", Color::kAlways},
+    {"never", Color::kNever},   {"no", Color::kNever},   {"none", Color::kNever},
+    {"auto", Color::kAuto},     {"tty", Color::kAuto},   {"if-tty", Color::kAuto}};
+
+bool ParseColor(const char* word, Color* out, std::string* error) {
+  if (word == nullptr) return *out = Color::kAlways, true;
+  for (const auto& [name, color] : kColorWords)
+    if (name == word) return *out = color, true;
+  *error = std::string("--color: expected always, never or auto: ") + word;
+  return false;
+}
+
+bool ParseSearch(int argc, char** argv, SearchOptions* out, bool* raw, Color* color,
+                 std::string* error) {
   // Words may begin with "-" (an excluded word) and stand anywhere, so the
   // options ("--name", "--name=value", "--name value") are taken out first;
   // "--" ends them.
@@ -102,6 +122,9 @@ bool ParseSearch(int argc, char** argv, SearchOptions* out, bool* raw, std::stri
         if (!ParseNumber("--size", optarg, 1, kMaxHit, &out->size, error)) return false;
         break;
       case kRaw: *raw = true; break;
+      case kColor:
+        if (!ParseColor(optarg, color, error)) return false;
+        break;
       case ':': *error = std::string("missing value of ") + options[optind - 1]; return false;
       default: *error = std::string("unknown option: ") + options[optind - 1]; return false;
     }
@@ -136,7 +159,7 @@ bool HoldsKey(const std::string& value) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: trevalo [--raw] <command> [arguments]\n"
+  return "usage: trevalo [--raw] [--color[=WHEN]] <command> [arguments]\n"
          "\n"
          "commands:\n"
          "  add <folder>...       index these folders (registers the file agent when needed)\n"
@@ -159,6 +182,9 @@ const char* UsageText() {
          "options:\n"
          "  --raw                 print the client library's replies as they are (on a\n"
          "                        terminal, control bytes are shown as \\xNN)\n"
+         "  --color[=WHEN]        highlight the words found in each hit's text: always\n"
+         "                        (without WHEN), never, or auto (the default: on a\n"
+         "                        colour terminal, unless NO_COLOR is set)\n"
          "  --help, --version\n"
          "\n"
          "The configuration store is $TREVALO_REGISTRY, else ~/.config/trevalo/registry.db.\n";
@@ -166,6 +192,7 @@ const char* UsageText() {
 
 bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error) {
   static const option kOptions[] = {{"raw", no_argument, nullptr, 'r'},
+                                    {"color", optional_argument, nullptr, 'c'},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
                                     {nullptr, 0, nullptr, 0}};
@@ -175,6 +202,9 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
   for (int c; (c = getopt_long(argc, argv, "+", kOptions, nullptr)) != -1;) {
     switch (c) {
       case 'r': out->raw = true; break;
+      case 'c':
+        if (!ParseColor(optarg, &out->color, error)) return false;
+        break;
       case 'h': out->command = Command::kHelp; return true;
       case 'V': out->command = Command::kVersion; return true;
       default: *error = std::string("unknown option: ") + argv[optind - 1]; return false;
@@ -224,7 +254,7 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
   }
   if (command == "search") {
     out->command = Command::kSearch;
-    return ParseSearch(sub_argc, sub_argv, &out->search, &out->raw, error);
+    return ParseSearch(sub_argc, sub_argv, &out->search, &out->raw, &out->color, error);
   }
   if (command == "help") {
     out->command = Command::kHelp;
@@ -232,6 +262,14 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
   }
   *error = "unknown command: " + command;
   return false;
+}
+
+bool UseColor(Color color, int fd) {
+  if (color != Color::kAuto) return color == Color::kAlways;
+  const char* term = std::getenv("TERM");
+  const char* no_color = std::getenv("NO_COLOR");
+  return isatty(fd) && term != nullptr && *term != '\0' && std::string_view(term) != "dumb" &&
+         (no_color == nullptr || *no_color == '\0');
 }
 
 bool BuildRequest(const SearchOptions& options, std::string* request, std::string* error) {

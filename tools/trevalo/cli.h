@@ -17,6 +17,13 @@ enum class Command : int {
   kAgents = 5,
 };
 
+// When hit words are highlighted (--color=WHEN, as ls and grep take it).
+enum class Color : int {
+  kNever = 0,
+  kAlways = 1,
+  kAuto = 2,  // on a colour terminal: see UseColor
+};
+
 struct SearchOptions {
   std::vector<std::string> words;  // the simple query, or the expression
   bool advanced = false;           // words are a boolean expression
@@ -30,6 +37,7 @@ struct SearchOptions {
 struct Invocation {
   Command command = Command::kHelp;
   bool raw = false;                   // print replies as they are
+  Color color = Color::kAuto;
   std::vector<std::string> paths;     // add: folders, or with mail mailboxes too
   bool mail = false;                  // add: for the mail agent
   std::vector<std::string> passed;    // index: arguments for the indexer
@@ -44,6 +52,11 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
 // sent (it would hold one of the request's keys, the page lies beyond the
 // 200th hit, or the request is longer than the client library takes).
 bool BuildRequest(const SearchOptions& options, std::string* request, std::string* error);
+
+// Whether output to the terminal descriptor fd is coloured: kAuto only when
+// fd is a terminal, the environment's TERM is set and not "dumb", and
+// NO_COLOR is unset or empty (no-color.org; --color=always overrides it).
+bool UseColor(Color color, int fd);
 
 // The usage text.
 const char* UsageText();

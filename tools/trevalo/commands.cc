@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/error_codes.h"
@@ -19,6 +20,7 @@
 #include "terminal_text.h"
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
+#include "trvidx/hit_words.h"
 #include "trvidx/search_codes.h"
 #include "trvjclient/trvjclient.h"
 
@@ -185,7 +187,7 @@ void WriteRaw(FILE* out, std::string_view text) {
 
 }  // namespace
 
-int RunSearch(const SearchOptions& typed, bool raw, FILE* out, FILE* err) {
+int RunSearch(const SearchOptions& typed, bool raw, Color color, FILE* out, FILE* err) {
   // Everything typed enters the request in the toolkit's code page.
   SearchOptions options = typed;
   std::string codeset = ArgumentCodeset(), error;
@@ -208,7 +210,16 @@ int RunSearch(const SearchOptions& typed, bool raw, FILE* out, FILE* err) {
   } else if (code == kNothingFound) {
     std::fprintf(out, "No documents found.\n");
   } else {
-    std::string shown = ShowSearchReply(text).text;
+    // The engine matches the hit words in the hits' texts as its index
+    // matched them; one finder serves every hit of the reply.
+    std::optional<trvidx::HitWordFinder> finder;
+    HitWordSpans find_hit_words = [&finder](std::string_view hit_text, const std::vector<std::string>& words) {
+      if (!finder) finder.emplace(words);
+      std::vector<std::pair<size_t, size_t>> spans;
+      for (const trvidx::TextSpan& s : finder->Find(hit_text)) spans.emplace_back(s.offset, s.length);
+      return spans;
+    };
+    std::string shown = ShowSearchReply(text, UseColor(color, fileno(out)) ? find_hit_words : nullptr).text;
     std::fwrite(shown.data(), 1, shown.size(), out);
   }
   if (code != 0 && code != kNothingFound) return Fail(err, "search", ErrorText(code));

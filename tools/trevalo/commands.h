@@ -28,7 +28,8 @@ inline constexpr AgentKind kMailAgent{"trvmail", 1, "Mail", "the mail agent"};
 // add: folders for the file agent; folders or mbox files for the mail agent.
 int RunAdd(const std::vector<std::string>& paths, bool mail, FILE* out, FILE* err);
 int RunIndex(const std::vector<std::string>& arguments, FILE* err);
-int RunSearch(const SearchOptions& options, bool raw, FILE* out, FILE* err);
+// search: hit words highlighted in the hits' texts as color says.
+int RunSearch(const SearchOptions& options, bool raw, Color color, FILE* out, FILE* err);
 int RunAgents(bool raw, FILE* out, FILE* err);
 
 }  // namespace trevalo

@@ -24,7 +24,7 @@ int main(int argc, char** argv) try {
     case trevalo::Command::kAdd: return trevalo::RunAdd(invocation.paths, invocation.mail, stdout, stderr);
     case trevalo::Command::kIndex: return trevalo::RunIndex(invocation.passed, stderr);
     case trevalo::Command::kSearch:
-      return trevalo::RunSearch(invocation.search, invocation.raw, stdout, stderr);
+      return trevalo::RunSearch(invocation.search, invocation.raw, invocation.color, stdout, stderr);
     case trevalo::Command::kAgents: return trevalo::RunAgents(invocation.raw, stdout, stderr);
   }
   return 1;

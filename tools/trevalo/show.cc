@@ -41,6 +41,24 @@ std::string_view ValueOf(std::string_view line, std::string_view key) {
 // A document's text as the terminal shows it.
 std::string Utf8(std::string_view cp1252) { return Printable(platform::Cp1252ToUtf8(cp1252)); }
 
+// Bold red, as grep marks what it found, and back to normal.
+constexpr std::string_view kHighlight = "\x1b[1;31m";
+constexpr std::string_view kNormal = "\x1b[m";
+
+// cp1252 text with the given spans highlighted; spans out of order or
+// outside the text are passed over.
+std::string Highlighted(std::string_view cp1252, const std::vector<std::pair<size_t, size_t>>& spans) {
+  std::string out;
+  size_t done = 0;
+  for (const auto& [offset, length] : spans) {
+    if (offset < done || offset > cp1252.size() || length > cp1252.size() - offset) continue;
+    out += Utf8(cp1252.substr(done, offset - done));
+    out.append(kHighlight).append(Utf8(cp1252.substr(offset, length))).append(kNormal);
+    done = offset + length;
+  }
+  return out + Utf8(cp1252.substr(done));
+}
+
 }  // namespace
 
 std::string ErrorText(int32_t code) {
@@ -62,12 +80,13 @@ int32_t TrailingError(std::string_view reply) {
   return code;
 }
 
-Shown ShowSearchReply(std::string_view reply) {
+Shown ShowSearchReply(std::string_view reply, const HitWordSpans& find_hit_words) {
   Shown shown;
   shown.error = TrailingError(reply);
   std::string words;
+  std::vector<std::string> hit_words;
   long first = 1, total = 0, number = 0;
-  std::string title, location, date, rank;
+  std::string title, text, location, date, rank;
   for (std::string_view line : Lines(reply)) {
     if (std::string_view v = ValueOf(line, "docs="); !v.empty()) {
       long last = 0;
@@ -85,8 +104,13 @@ Shown ShowSearchReply(std::string_view reply) {
       std::string_view word = space == std::string_view::npos ? "" : rest.substr(space + 1);
       words += (words.empty() ? "Words: " : ", ") + Utf8(word) +
                (t[0] == 'n' ? " (not in the index)" : " (" + std::string(hits) + ")");
+      hit_words.emplace_back(word);
     } else if (line.rfind("title=", 0) == 0) {
       title = Utf8(ValueOf(line, "title="));
+    } else if (line.rfind("text=", 0) == 0) {
+      std::string_view value = ValueOf(line, "text=");
+      text = find_hit_words && !hit_words.empty() ? Highlighted(value, find_hit_words(value, hit_words))
+                                                  : Utf8(value);
     } else if (line.rfind("location=", 0) == 0) {
       location = Utf8(ValueOf(line, "location="));
     } else if (line.rfind("rank=", 0) == 0) {
@@ -101,6 +125,7 @@ Shown ShowSearchReply(std::string_view reply) {
       std::string n = std::to_string(number++) + ". ";
       shown.text += "\n" + n + (title.empty() ? "(no title)" : title) + "\n";
       std::string indent(n.size(), ' ');
+      if (!text.empty()) shown.text += indent + text + "\n";
       if (!location.empty()) shown.text += indent + location + "\n";
       shown.text += indent + date + "   rank " + rank + "\n";
     }

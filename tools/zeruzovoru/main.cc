@@ -199,6 +199,12 @@ bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, const Settings& settin
   options.stop = &g_stop;
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
   options.failure = LogFailure;
+  if (writer.Rebuilding()) {
+    const std::string why =
+        "the index was made with other word settings (stemming, accents): every document is read again";
+    std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+    zeruzovoru::LogEntry(__LINE__, why);
+  }
   auto stats = zeruzovoru::IndexAgents(agents, writer, options);
   if (!stats.ok()) {
     std::fprintf(stderr, "%s: indexing failed: %s\n", kProgram, stats.status().message().c_str());

@@ -77,7 +77,10 @@ class TRVIDX_EXPORT IndexWriter {
  public:
   // Opens the index in directory, creating it (and its parents) when absent,
   // and makes it private again when it was not. Fails with 110 when it
-  // cannot be opened or another writer holds it, 1358 when it is corrupt.
+  // cannot be opened or another writer holds it, 1358 when it is corrupt,
+  // 87 when the configured word settings are not usable (the message says
+  // which). An index made with other word settings (stemming, accent
+  // folding) is rebuilt: see Rebuilding.
   static platform::Result<IndexWriter> Open(const std::string& directory);
 
   IndexWriter(IndexWriter&&) noexcept;
@@ -87,10 +90,16 @@ class TRVIDX_EXPORT IndexWriter {
   // Uncommitted changes are dropped.
   ~IndexWriter();
 
-  // Makes document ready to be added; fails with 87 for a field name that
-  // is not letters and digits. Reads nothing of the index, only what Open
-  // fixed: several threads may prepare documents at once, while another
-  // calls the writer's other methods.
+  // Whether Open found the index made with other word settings and dropped
+  // its documents, so that List holds only unreadable marks and every other
+  // object is read again. Searches see the old index until Commit.
+  bool Rebuilding() const;
+
+  // Makes document ready to be added, its words turned into terms under the
+  // index's word settings; fails with 87 for a field name that is not
+  // letters and digits. Reads nothing of the index, only what Open fixed:
+  // several threads may prepare documents at once, while another calls the
+  // writer's other methods.
   platform::Result<PreparedDocument> Prepare(const IndexDocument& document) const;
   // Adds the document, or replaces the one with the same type and handle.
   platform::Status Replace(const IndexDocument& document);

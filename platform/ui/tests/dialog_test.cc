@@ -409,6 +409,38 @@ TEST(Dialog, PlacesInPixels) {
   EXPECT_TRUE(DestroyWindow(dialog));
 }
 
+// Hears which controls the program changed while the dialog shows.
+class ChangeListener final : public Presenter {
+ public:
+  int ShowMessageBox(const MessageBoxRequest&) override { return IDOK; }
+  void WindowChanged(const WindowEvent&) override {}
+  void DialogShown(std::shared_ptr<DialogDriver>) override {}
+  void DialogChanged(DialogDriver& dialog, int control_id) override {
+    EXPECT_FALSE(dialog.ended());
+    changed.push_back(control_id);
+  }
+  std::vector<int> changed;
+};
+
+TEST(Dialog, ProgramChangesReachThePresenterWhileItShows) {
+  auto listener = std::make_shared<ChangeListener>();
+  PresenterScope scope(listener);
+  HWND dialog = CreateDialogIndirectParam(kSample, nullptr, {}, 0);
+  ASSERT_NE(dialog, nullptr);
+  SetDlgItemText(dialog, kName, "unseen");  // not showing yet
+  ShowWindow(dialog, SW_SHOW);
+  SetDlgItemText(dialog, kName, "x");
+  CheckDlgButton(dialog, kVerbose, BST_CHECKED);
+  CheckDlgButton(dialog, kVerbose, BST_CHECKED);  // no change
+  EnableWindow(GetDlgItem(dialog, kOff), true);
+  ShowWindow(GetDlgItem(dialog, kHidden), SW_SHOW);
+  ListInsertLine(GetDlgItem(dialog, kAgents), "News", 5);
+  SendDlgItemMessage(dialog, kFruit, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("kiwi"));
+  SetWindowText(dialog, "Renamed");
+  EXPECT_EQ(listener->changed, (std::vector<int>{kName, kVerbose, kOff, kHidden, kAgents, kFruit, -1}));
+  EXPECT_TRUE(DestroyWindow(dialog));
+}
+
 TEST(Dialog, TextAndNumbers) {
   HWND dialog = CreateDialogIndirectParam(kSample, nullptr, {}, 0);
   ASSERT_NE(dialog, nullptr);

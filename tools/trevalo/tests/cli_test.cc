@@ -1,6 +1,10 @@
 #include "cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -123,6 +127,70 @@ TEST(Cli, OtherCommands) {
   EXPECT_TRUE(invocation.raw);
   ASSERT_TRUE(Parse({"--version"}, &invocation, &error));
   EXPECT_EQ(invocation.command, Command::kVersion);
+}
+
+TEST(Cli, ColorAsLsAndGrepTakeIt) {
+  struct Case {
+    std::vector<std::string> words;
+    Color color;
+  };
+  const Case kCases[] = {
+      {{"search", "x"}, Color::kAuto},
+      {{"--color", "search", "x"}, Color::kAlways},
+      {{"--color=never", "search", "x"}, Color::kNever},
+      {{"search", "--color=always", "x"}, Color::kAlways},
+      {{"--color=never", "search", "x", "--color=auto"}, Color::kAuto},
+      {{"search", "--color=if-tty", "x"}, Color::kAuto},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[1]);
+    Invocation invocation;
+    std::string error;
+    ASSERT_TRUE(Parse(c.words, &invocation, &error)) << error;
+    EXPECT_EQ(invocation.color, c.color);
+    EXPECT_EQ(invocation.search.words, std::vector<std::string>{"x"});
+  }
+  Invocation invocation;
+  std::string error;
+  EXPECT_FALSE(Parse({"search", "--color=sometimes", "x"}, &invocation, &error));
+  EXPECT_EQ(error, "--color: expected always, never or auto: sometimes");
+}
+
+// auto colours a terminal only, and only when TERM and NO_COLOR allow it;
+// always and never do as they say wherever the output goes.
+TEST(Cli, UseColor) {
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  struct Case {
+    const char* term;      // null: unset
+    const char* no_color;  // null: unset
+    Color color;
+    bool on_terminal, on_pipe;
+  };
+  const Case kCases[] = {
+      {"xterm", nullptr, Color::kAuto, true, false},
+      {"xterm", "", Color::kAuto, true, false},
+      {"xterm", "1", Color::kAuto, false, false},
+      {"dumb", nullptr, Color::kAuto, false, false},
+      {nullptr, nullptr, Color::kAuto, false, false},
+      {"dumb", "1", Color::kAlways, true, true},
+      {"xterm", nullptr, Color::kNever, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") + " NO_COLOR=" + (c.no_color ? c.no_color : "(unset)") +
+                 " " + std::to_string(static_cast<int>(c.color)));
+    c.term ? setenv("TERM", c.term, 1) : unsetenv("TERM");
+    c.no_color ? setenv("NO_COLOR", c.no_color, 1) : unsetenv("NO_COLOR");
+    EXPECT_EQ(UseColor(c.color, terminal), c.on_terminal);
+    EXPECT_EQ(UseColor(c.color, pipe_ends[1]), c.on_pipe);
+  }
+  close(terminal);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
 }
 
 }  // namespace

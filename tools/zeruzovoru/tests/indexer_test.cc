@@ -471,9 +471,10 @@ TEST_F(IndexerTest, KilledRunLeavesACleanIndexThatTheNextRunCompletes) {
   }
 }
 
-// A commit that cannot write (the file size limit here; a full disk alike)
-// fails the run with a clear message; the index keeps its last revision,
-// and a later run completes.
+// A write that cannot be done (the file size limit here; a full disk
+// alike), whether the engine meets it while adding a document or while
+// committing, fails the run with a clear message; the index keeps its last
+// revision, and a later run completes.
 TEST_F(IndexerTest, CommitThatCannotWriteFailsTheRunAndKeepsTheIndex) {
   Write("a.txt", "Alpha\nalpha");
   ASSERT_EQ(Index(), "zeruzovoru: 1 documents: 1 read, 0 unchanged, 0 removed, 0 skipped");
@@ -487,7 +488,8 @@ TEST_F(IndexerTest, CommitThatCannotWriteFailsTheRunAndKeepsTheIndex) {
   }
   pid_t pid = Start({"zeruzovoru", "--quiet"}, largest);
   EXPECT_EQ(ExitCode(pid), 1);
-  EXPECT_NE(Stderr().find("zeruzovoru: indexing failed: cannot commit index"), std::string::npos) << Stderr();
+  EXPECT_NE(Stderr().find("zeruzovoru: indexing failed: cannot "), std::string::npos) << Stderr();
+  EXPECT_NE(Stderr().find("(File too large)"), std::string::npos) << Stderr();
   EXPECT_EQ(Check(), "");
   EXPECT_EQ(Hits("alpha"), 1u);
   EXPECT_EQ(Hits("bulk"), 0u);

@@ -2,18 +2,28 @@
 // the window functions dialogs use.
 //
 // A dialog is a top-level window of the calling thread (found by caption
-// like any other); each control is a child window with its id. The dialog
-// procedure runs on the owning thread, gets WM_INITDIALOG with the
-// parameter, then WM_COMMAND (MAKEWPARAM(id, code), control) for clicks
-// and edits, WM_NOTIFY (NMHDR*) for list view changes, WM_HELP (HELPINFO*)
-// for F1 on a control, WM_CONTEXTMENU (window, position) for a right
-// click, WM_CLOSE and WM_DESTROY. What it does not handle (answers FALSE)
-// gets the default handling: IDCANCEL and WM_CLOSE end a modal dialog with
-// IDCANCEL, IDOK with IDOK.
+// like any other); each control is a child window with its id. A template
+// with WS_CHILD (a property page) makes a child dialog inside the window
+// passed as owner instead. The dialog procedure runs on the owning thread,
+// gets WM_INITDIALOG with the parameter (answering TRUE gives the focus to
+// the first WS_TABSTOP control), then WM_COMMAND (MAKEWPARAM(id, code),
+// control) for clicks, edits and focus changes of edits, WM_NOTIFY
+// (NMHDR*) for list view changes, WM_HELP (HELPINFO*) for F1 on a control,
+// WM_CONTEXTMENU (window, position) for a right click, WM_CLOSE and
+// WM_DESTROY. What it answers TRUE to is answered with its DWLP_MSGRESULT
+// slot (WM_INITDIALOG excepted). What it does not handle (answers FALSE)
+// gets the default handling: WM_CLOSE becomes IDCANCEL (unless the Cancel
+// button is disabled); IDCANCEL ends a dialog with IDCANCEL, IDOK with
+// IDOK; WM_HELP and WM_CONTEXTMENU go up to the parent (a page's sheet)
+// or, for help, the owner. As on the original platform, text the program
+// sets in a one-line edit reaches the procedure as EN_CHANGE too.
 //
-// The process's presenter (presenter.h) is told when a dialog is shown,
-// changes and ends; a person (or a test's script) acts on it through its
-// DialogDriver (dialog_driver.h).
+// The process's presenter (presenter.h) hears of a top-level dialog each
+// time it comes into view (DialogShown), when the program changes what it
+// shows (DialogChanged), when a modeless one is hidden (WindowChanged
+// "hidden") and when it ends (DialogEnded: a modal one at its end, a
+// modeless one when destroyed); a person (or a test's script) acts on it
+// through its DialogDriver (dialog_driver.h).
 //
 // Text goes in and out in CP1252, as the deliverables hold it.
 #ifndef TREVALO_PLATFORM_DIALOG_H_

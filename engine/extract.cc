@@ -1,0 +1,118 @@
+// Choosing and cutting the extract of a hit's text.
+#include "extract.h"
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "terms.h"
+
+namespace trvidx {
+namespace {
+
+// A repeat of a word already in the window adds this share of its weight:
+// three different words found say more than one word thrice.
+constexpr double kRepeatShare = 0.1;
+constexpr std::string_view kEllipsis = "...";
+
+struct Word {
+  size_t begin, end;  // bytes of the text
+  int id;             // the hit term it is, or -1
+  double weight;
+};
+
+// Unprefixed words start with a lower-case letter or a digit; prefixed terms
+// with an upper-case ASCII letter.
+bool IsPlainWord(const std::string& term) { return !term.empty() && !(term[0] >= 'A' && term[0] <= 'Z'); }
+
+double Score(const std::vector<Word>& words, size_t first, size_t last) {
+  std::set<int> seen;
+  double score = 0;
+  for (size_t k = first; k <= last; ++k) {
+    if (words[k].id < 0) continue;
+    score += seen.insert(words[k].id).second ? words[k].weight : words[k].weight * kRepeatShare;
+  }
+  return score;
+}
+
+// text[begin, end) on one line: control characters and runs of blanks
+// become one blank.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    bool blank = static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) {
+  const double documents = std::max<double>(1, db.get_doccount());
+  int next = 0;
+  for (auto it = query.get_unique_terms_begin(), end = query.get_unique_terms_end(); it != end; ++it) {
+    const std::string& term = *it;
+    if (!IsPlainWord(term) && term[0] != kStemPrefix) continue;
+    double frequency = std::max<double>(1, db.get_termfreq(term));
+    terms_.emplace(term, Term{next++, std::log(1 + documents / frequency)});
+  }
+}
+
+bool HitTerms::Find(const std::string& exact, const std::string& stem, int* id, double* weight) const {
+  // The stem first: the forms of one word count as one word found.
+  auto found = stem.empty() ? terms_.end() : terms_.find(stem);
+  if (found == terms_.end()) found = terms_.find(exact);
+  if (found == terms_.end()) return false;
+  *id = found->second.id;
+  *weight = found->second.weight;
+  return true;
+}
+
+std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
+  if (terms.empty()) return {};
+  std::vector<Word> words;
+  bool any = false;
+  ForEachWordAt(text, [&](size_t offset, size_t length, const std::string& lower) {
+    std::string exact = forms.Exact(lower);
+    Word w{offset, offset + length, -1, 0};
+    any = terms.Find(exact, forms.StemTerm(exact), &w.id, &w.weight) || any;
+    words.push_back(w);
+  });
+  if (!any) return {};
+  // The best window that starts at a hit and fits.
+  size_t best_first = 0, best_last = 0;
+  double best = -1;
+  for (size_t first = 0; first < words.size(); ++first) {
+    if (words[first].id < 0) continue;
+    size_t last = first;
+    while (last + 1 < words.size() && words[last + 1].end - words[first].begin <= kExtractBytes) ++last;
+    double score = Score(words, first, last);
+    if (score > best) best = score, best_first = first, best_last = last;
+  }
+  // Trailing words that are no hits give way to context before the first
+  // hit, up to half of the room left; what room is left then goes to
+  // words after the hits, and then before them again.
+  size_t last = best_last;
+  while (words[last].id < 0) --last;
+  size_t first = best_first;
+  const size_t half = (kExtractBytes - (words[last].end - words[first].begin)) / 2;
+  while (first > 0 && words[best_first].begin - words[first - 1].begin <= half) --first;
+  while (last + 1 < words.size() && words[last + 1].end - words[first].begin <= kExtractBytes) ++last;
+  while (first > 0 && words[last].end - words[first - 1].begin <= kExtractBytes) --first;
+  // Punctuation around the words goes with them: the text's own beginning,
+  // a full stop after the last word.
+  size_t begin = first == 0 && words[last].end <= kExtractBytes ? 0 : words[first].begin;
+  size_t end = words[last].end;
+  const size_t stop = last + 1 < words.size() ? words[last + 1].begin : text.size();
+  while (end < stop && static_cast<unsigned char>(text[end]) > 0x20 && end - begin < kExtractBytes) ++end;
+  std::string extract;
+  if (first > 0) extract += kEllipsis;
+  extract += OneLine(text.substr(begin, end - begin));
+  if (last + 1 < words.size()) extract += kEllipsis;
+  return extract;
+}
+
+}  // namespace trvidx

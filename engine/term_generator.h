@@ -1,0 +1,39 @@
+// Turning a document's texts into its terms: the one place where indexing
+// decides which terms a text gives.
+//
+// Each word gives its exact term at its position (under the field's prefix
+// too when the text belongs to a field) and its stem term, without a
+// position: phrases and near match exact words only.
+#ifndef TREVALO_ENGINE_TERM_GENERATOR_H_
+#define TREVALO_ENGINE_TERM_GENERATOR_H_
+
+#include <xapian.h>
+
+#include <string_view>
+
+#include "word_forms.h"
+
+namespace trvidx {
+
+// Words of different parts of a document never form a phrase together.
+inline constexpr Xapian::termpos kSectionGap = 100;
+
+// Adds terms to one document. Each thread uses its own generator.
+class TermGenerator {
+ public:
+  // REQUIRES: settings.stem_language names a stemmer Xapian has.
+  TermGenerator(const WordSettings& settings, Xapian::Document* doc) : forms_(settings), doc_(doc) {}
+
+  // Indexes cp1252 text as plain words and, when field is set (lower case),
+  // as words of that field too.
+  void Text(std::string_view cp1252, std::string_view field);
+
+ private:
+  WordForms forms_;
+  Xapian::Document* doc_;
+  Xapian::termpos pos_ = 0;
+};
+
+}  // namespace trvidx
+
+#endif  // TREVALO_ENGINE_TERM_GENERATOR_H_

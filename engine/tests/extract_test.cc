@@ -1,0 +1,70 @@
+// The text of a hit: an extract around the words searched for, on one line
+// and within the record's limits; the document's beginning when its text
+// holds none of them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "index_fixture.h"
+#include "trvidx/index_writer.h"
+#include "trvidx/trvidx.h"
+
+namespace {
+
+using trvidx::IndexDocument;
+using trvidx_test::AllHits;
+using trvidx_test::TempIndex;
+
+std::string Filler(int words) {
+  std::string text;
+  for (int i = 0; i < words; ++i) text += "lorem ipsum ";
+  return text;
+}
+
+// The text of the only hit of ranking over a one-document index.
+std::string TextOfHit(const IndexDocument& d, const char* ranking) {
+  TempIndex index;
+  index.Write({d});
+  void* search = nullptr;
+  unsigned long total = 0;
+  EXPECT_EQ(IdxStartSearch(&search, "", ranking, &total), 0u);
+  if (total != 1) return "(" + std::to_string(total) + " hits)";
+  std::string text = AllHits(search, total).at(0).text;
+  EXPECT_EQ(IdxEndSearch(search), 0u);
+  return text;
+}
+
+IndexDocument Doc(std::string title, std::string body) {
+  IndexDocument d = trvidx_test::Doc("h", std::move(title), std::move(body));
+  d.summary = "the summary";
+  return d;
+}
+
+TEST(Extract, ShortTextWholeOnOneLine) {
+  EXPECT_EQ(TextOfHit(Doc("t", "# Budget report\r\n\n\tThe barriers held.\n"), "barrier"),
+            "# Budget report The barriers held.");
+}
+
+TEST(Extract, LongTextAroundTheHitWithinTheLimit) {
+  std::string text = TextOfHit(Doc("t", Filler(60) + "\nthe Caf\xE9s held firm\n" + Filler(60)), "cafe");
+  EXPECT_EQ(text.substr(0, 3), "...");
+  EXPECT_EQ(text.substr(text.size() - 3), "...");
+  EXPECT_NE(text.find("the Caf\xE9s held firm"), std::string::npos) << text;
+  EXPECT_LE(text.size(), 206u);
+  EXPECT_GE(text.size(), 180u);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+// Two different words say more than one word twice.
+TEST(Extract, GoesWhereMostWordsAre) {
+  std::string body = "zebra zebra " + Filler(60) + "a zebra and a yak " + Filler(60);
+  std::string text = TextOfHit(Doc("t", body), "zebra yak");
+  EXPECT_NE(text.find("a zebra and a yak"), std::string::npos) << text;
+}
+
+TEST(Extract, SummaryWhenTheTextHoldsNoWordSearched) {
+  EXPECT_EQ(TextOfHit(Doc("Zebra facts", "nothing here"), "zebra"), "the summary");
+}
+
+}  // namespace
