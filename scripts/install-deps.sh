@@ -12,6 +12,7 @@ packages=(
   poppler-utils unzip
   dpkg-dev file
   xapian-tools python3
+  tmux
 )
 # Optional groups, installed only for the caller that names them.
 fuzz_packages=(clang-14 libclang-rt-14-dev)   # --fuzz: fuzz/run.sh

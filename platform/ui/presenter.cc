@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/message_box.h"
+#include "terminal_input.h"
 
 namespace platform {
 
@@ -29,15 +30,6 @@ const char* Label(uint32_t flags, int id) {
     if (b.id == id) return b.label;
   }
   return "?";
-}
-
-// One line from fd without stdio buffering (the descriptor may be shared).
-bool ReadLine(int fd, std::string* line) {
-  line->clear();
-  char c;
-  ssize_t n;
-  while ((n = read(fd, &c, 1)) == 1 && c != '\n') line->push_back(c);
-  return n == 1 || !line->empty();
 }
 
 }  // namespace
@@ -84,7 +76,7 @@ int TerminalPresenter::Ask(const MessageBoxRequest& box) {
     std::fflush(out_);
     std::string line;
     // End of input is no answer (the terminal may have gone): nothing is agreed to.
-    if (!ReadLine(in_fd_, &line)) return MessageBoxSafeAnswer(box.flags);
+    if (ReadTerminalLine(in_fd_, &line) != LineRead::kLine) return MessageBoxSafeAnswer(box.flags);
     if (line.empty()) return fallback;
     for (size_t i = 0; i < buttons.size(); ++i) {
       if (line == std::to_string(i + 1) || strcasecmp(line.c_str(), buttons[i].label) == 0) return buttons[i].id;
@@ -93,9 +85,7 @@ int TerminalPresenter::Ask(const MessageBoxRequest& box) {
 }
 
 void TerminalPresenter::WindowChanged(const WindowEvent& event) {
-  std::lock_guard lock(mu_);
-  std::fprintf(out_, "%s: %s\n", event.caption.c_str(), event.change.c_str());
-  std::fflush(out_);
+  Print(event.caption + ": " + event.change + "\n");
 }
 
 namespace {

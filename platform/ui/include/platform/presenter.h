@@ -181,19 +181,51 @@ class ScriptedPresenter final : public Presenter {
 // that changes something (MessageBoxSafeAnswer) unless the environment
 // variable TREVALO_ASSUME_YES is "1" (then MessageBoxGoAheadAnswer), and
 // says which it took.
+//
+// Dialogs and property sheets are drawn as text (dialog_render.h). On a
+// terminal each becomes a form, asked on a thread of its own while the
+// dialog's thread runs its loop: the fields in tab order, numbered, each
+// chosen by its number (an edit asks for its new text, a check box or
+// radio button is clicked, a list asks for a line, a check list for the
+// lines to tick or clear, a button is pressed); Enter presses the default
+// button (a sheet's OK), Esc cancels, "?N" asks for help on field N, "!N"
+// right-clicks it and "pN" shows a sheet's page N. End of input is Esc.
+// A menu is a list of numbered commands (Enter: none). Help topics print
+// as text, notification-icon changes as one line each.
+//
+// Without a terminal nothing waits and nothing is changed: a dialog or
+// sheet is drawn and closed as Esc closes it (Cancel: nothing applied,
+// whatever TREVALO_ASSUME_YES says), a menu is printed and answers no
+// command.
 class TerminalPresenter final : public Presenter {
  public:
   static constexpr const char* kAssumeYesVariable = "TREVALO_ASSUME_YES";
 
   explicit TerminalPresenter(int in_fd = 0, std::FILE* out = stderr) : in_fd_(in_fd), out_(out) {}
+  // Stops the forms still asking (their dialogs stay as they are).
+  ~TerminalPresenter() override;
 
   int ShowMessageBox(const MessageBoxRequest& box) override;
   void WindowChanged(const WindowEvent& event) override;
+  void DialogShown(std::shared_ptr<DialogDriver> dialog) override;
+  void DialogEnded(HWND dialog, intptr_t result) override;
+  uint32_t TrackMenu(const MenuRequest& menu) override;
+  void NotifyIconChanged(const NotifyIconEvent& event) override;
+  void ShowHelp(const HelpPopup& popup) override;
 
  private:
+  struct Form;
   int Ask(const MessageBoxRequest& box);
   int AnswerUnasked(const MessageBoxRequest& box);
-  std::mutex mu_;  // one box at a time on the terminal
+  void RunForm(Form& form);
+  bool Act(Form& form, const DialogSnapshot& shot, const std::string& line);
+  void Print(const std::string& text);
+  // One question at a time on the terminal; recursive because a thread
+  // waiting for a menu choice still handles messages, which may ask.
+  std::recursive_mutex mu_;
+  std::mutex out_mu_;  // what one call prints stays together
+  std::mutex forms_mu_;
+  std::vector<std::shared_ptr<Form>> forms_;
   int in_fd_;
   std::FILE* out_;
 };
