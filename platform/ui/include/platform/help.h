@@ -2,11 +2,16 @@
 // from a help map, and the engine's one-item context menu.
 //
 // A help file is plain text in CP1252, one per language:
+//   # Comments: lines that start with '#', anywhere.
+//   .whatsthis Direkthilfe
 //   .topic 1001
 //   Text of the topic, as many lines as it takes.
 //   .topic 1002
 //   ...
-// Lines before the first ".topic" and lines starting "#" are comments.
+// A topic runs to the next ".topic" line or the end; blank lines around
+// it are dropped. Before the first topic, ".whatsthis" gives the
+// context menu's item in the file's language ("&What's This?" without it)
+// and every other line is a comment. Numbers are decimal, each once.
 #ifndef TREVALO_PLATFORM_HELP_H_
 #define TREVALO_PLATFORM_HELP_H_
 
@@ -27,12 +32,14 @@ inline constexpr UINT HELP_WM_HELP      = 0x000C;  // data: a help map
 
 // HELP_WM_HELP: window is the control; its topic (from the help map:
 // pairs of control id and topic number, ended by a pair of zeros) is shown
-// as a pop-up. HELP_CONTEXTMENU: the engine's one-item menu ("What's
-// This?") is shown for the control and, when chosen, its topic. A control
-// not in the map shows nothing. A missing or unreadable file, or a topic
-// the file lacks, is reported to the person by the engine itself (through
-// the presenter). Returns false only for a bad call (null file, unknown
-// command).
+// as a pop-up. HELP_CONTEXTMENU: the engine's one-item menu is shown for
+// the control at the cursor and, when chosen, its topic. A control not in
+// the map shows nothing. HELP_CONTEXT and HELP_CONTEXTPOPUP show topic
+// data, HELP_CONTENTS the file's first topic; HELP_QUIT has nothing to
+// close. A missing or unreadable file, or a topic the file lacks, is
+// reported to the person by the engine itself, in a message box. The file
+// is read at each call. Returns false only for a bad call (null file or
+// map, unknown command: ERROR_INVALID_PARAMETER).
 bool WinHelp(HWND window, const char* help_file, UINT command, uintptr_t data);
 
 }  // namespace platform
