@@ -1,5 +1,6 @@
 // The terminal presenter's dialogs, property sheets, menus, help topics and
 // notification icons.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,7 +201,7 @@ void TerminalPresenter::DialogShown(std::shared_ptr<DialogDriver> dialog) {
   auto form = std::make_shared<Form>();
   form->driver = dialog;
   form->window = dialog->window();
-  if (pipe(form->wake) != 0) {
+  if (pipe2(form->wake, O_CLOEXEC) != 0) {
     Print("(cannot ask on the terminal: Cancel)\n");
     dialog->Close();
     return;
