@@ -248,8 +248,6 @@ TEST_F(IndexWriterTest, DocumentsPreparedOnSeveralThreadsIndexAsWrittenOneByOne)
     for (const IndexDocument& d : docs) ASSERT_TRUE(writer->Replace(d).ok());
     ASSERT_TRUE(writer->Commit().ok());
   }
-  auto writer = IndexWriter::Open(prepared);
-  ASSERT_TRUE(writer.ok());
   constexpr size_t kThreads = 4;
   auto writer = IndexWriter::Open(prepared);
   ASSERT_TRUE(writer.ok());
