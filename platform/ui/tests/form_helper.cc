@@ -1,14 +1,13 @@
-// A program that shows a dialog from its template, or a property sheet,
-// through the process's presenter (the terminal one), for the tests that
-// drive it as a person would; it writes what its procedures saw to a file.
+// A program that shows a dialog or a property sheet from templates through
+// the process's presenter (the terminal one), for the tests that drive it
+// as a person would; it writes what its procedures saw to a file.
 //   ui_form_helper dialog|sheet <result file>
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "fake_dialog.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"
+#include "platform/message_queue.h"
 #include "platform/property_sheet.h"
 
 using namespace platform;
@@ -36,6 +35,18 @@ constexpr ControlTemplate kSampleControls[] = {
     Button(kSelectAll, "Select &All", 104, 96, 50, 14),
 };
 constexpr DialogTemplate kSample = Dialog(200, "Sample", 200, 118, kSampleControls);
+
+constexpr ControlTemplate kGeneralControls[] = {
+    Label("Comment:", 8, 10, 40, 8),
+    Edit(201, 50, 8, 120, 12),
+};
+constexpr ControlTemplate kUnixControls[] = {
+    Label("Shell:", 8, 10, 40, 8),
+    Edit(301, 50, 8, 120, 12),
+    CheckBox(302, "Locked", 8, 28, 60, 10),
+};
+constexpr DialogTemplate kGeneral = Dialog(201, "General", 180, 60, kGeneralControls, kPageStyle);
+constexpr DialogTemplate kUnix = Dialog(202, "Unix", 180, 60, kUnixControls, kPageStyle);
 // clang-format on
 
 std::FILE* result = nullptr;
@@ -82,15 +93,46 @@ intptr_t SampleProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   return FALSE;
 }
 
-// The sheet: a stand-in that acts as a sheet would.
+// A page: a change enables Apply; Apply is logged with the page's fields.
+intptr_t PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wparam) == EN_CHANGE || HIWORD(wparam) == BN_CLICKED) {
+        SendMessage(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      }
+      return TRUE;
+    case WM_NOTIFY:
+      if (reinterpret_cast<NMHDR*>(lparam)->code == PSN_APPLY) {
+        bool unix_page = GetDlgItem(page, 301) != nullptr;
+        Log(unix_page ? "apply unix: shell " + GetDlgItemText(page, 301) + ", locked " +
+                            std::to_string(IsDlgButtonChecked(page, 302))
+                      : "apply general: comment " + GetDlgItemText(page, 201));
+        SetWindowLongPtr(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_INITDIALOG:
+      if (GetDlgItem(page, 301)) SetDlgItemText(page, 301, "/bin/sh");
+      return TRUE;
+  }
+  return FALSE;
+}
+
+// The sheet: two pages from templates.
 intptr_t ShowSheet() {
-  std::shared_ptr<Presenter> presenter = GetPresenter();
-  auto sheet = std::make_shared<testing::FakeDialog>(testing::SampleSheet(), presenter.get(),
-                                                     testing::SampleSheetPages());
-  presenter->DialogShown(sheet);
-  if (!sheet->WaitEnded()) return -1;
-  for (const std::string& line : sheet->log()) Log(line);
-  return sheet->result();
+  PROPSHEETPAGE page;
+  page.dwFlags = PSP_DLGINDIRECT;
+  page.pfnDlgProc = PageProc;
+  page.pszTemplate = reinterpret_cast<const char*>(&kGeneral);
+  HPROPSHEETPAGE pages[2] = {CreatePropertySheetPage(&page), nullptr};
+  page.pszTemplate = reinterpret_cast<const char*>(&kUnix);
+  pages[1] = CreatePropertySheetPage(&page);
+  PROPSHEETHEADER header;
+  header.dwFlags = PSH_PROPTITLE;
+  header.pszCaption = "Ann";
+  header.nPages = 2;
+  header.phpage = pages;
+  return PropertySheet(&header);
 }
 
 }  // namespace

@@ -111,7 +111,10 @@ TEST(TerminalTmux, SheetChangedAppliedThenCancelled) {
   pane.Keys("5 Enter");
   ASSERT_TRUE(pane.Shows("(   Apply   )")) << pane.Screen();
   pane.Keys("Escape Enter");
-  EXPECT_EQ(pane.Result(), "page 1\ncheck 302 1\npress 12321\napply\nclose\nresult 0\n") << pane.Screen();
+  // Apply reached both pages (the first was shown, so it was made); the
+  // sheet then ended with Cancel, after something had been applied.
+  EXPECT_EQ(pane.Result(), "apply general: comment \napply unix: shell /bin/sh, locked 1\nresult 1\n")
+      << pane.Screen();
 }
 
 }  // namespace
