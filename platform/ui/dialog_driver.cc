@@ -64,6 +64,16 @@ bool DialogReachable(HWND dialog) {
   return state && state->dialog && ReachableLocked(state);
 }
 
+// What a person points at for help or a right click: control id of any
+// kind, or the dialog itself for -1; null when it cannot be reached.
+HWND PointedAt(HWND dialog, int id) {
+  if (id == -1) return DialogReachable(dialog) ? dialog : nullptr;
+  return Reachable(dialog, id, {ControlKind::kLabel, ControlKind::kEdit, ControlKind::kButton,
+                                ControlKind::kDefButton, ControlKind::kCheckBox, ControlKind::kRadioButton,
+                                ControlKind::kGroupBox, ControlKind::kListBox, ControlKind::kCheckList,
+                                ControlKind::kIcon});
+}
+
 // Runs act on the dialog's thread; false when it cannot run there.
 bool OnDialogThread(HWND dialog, const std::function<bool()>& act) {
   return RunOnThread(dialog, [&] { return act() ? LRESULT(1) : LRESULT(0); }, 0) != 0;
@@ -244,17 +254,9 @@ bool PersonClose(HWND dialog) {
 
 bool PersonAskHelp(HWND dialog, int id) {
   return OnDialogThread(dialog, [&] {
-    HWND item = dialog;
-    if (id != -1) {
-      item = Reachable(dialog, id, {ControlKind::kLabel, ControlKind::kEdit, ControlKind::kButton,
-                                    ControlKind::kDefButton, ControlKind::kCheckBox, ControlKind::kRadioButton,
-                                    ControlKind::kGroupBox, ControlKind::kListBox, ControlKind::kCheckList,
-                                    ControlKind::kIcon});
-      if (!item) return false;
-      MoveFocus(item);
-    } else if (!DialogReachable(dialog)) {
-      return false;
-    }
+    HWND item = PointedAt(dialog, id);
+    if (!item) return false;
+    if (item != dialog) MoveFocus(item);
     HELPINFO info;
     info.iCtrlId = GetDlgCtrlID(item);
     info.hItemHandle = item;
@@ -266,16 +268,8 @@ bool PersonAskHelp(HWND dialog, int id) {
 
 bool PersonRightClick(HWND dialog, int id) {
   return OnDialogThread(dialog, [&] {
-    HWND item = dialog;
-    if (id != -1) {
-      item = Reachable(dialog, id, {ControlKind::kLabel, ControlKind::kEdit, ControlKind::kButton,
-                                    ControlKind::kDefButton, ControlKind::kCheckBox, ControlKind::kRadioButton,
-                                    ControlKind::kGroupBox, ControlKind::kListBox, ControlKind::kCheckList,
-                                    ControlKind::kIcon});
-      if (!item) return false;
-    } else if (!DialogReachable(dialog)) {
-      return false;
-    }
+    HWND item = PointedAt(dialog, id);
+    if (!item) return false;
     POINT at;
     GetCursorPos(&at);
     SendMessage(item, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(item), MAKELPARAM(int16_t(at.x), int16_t(at.y)));

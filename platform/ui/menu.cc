@@ -189,25 +189,25 @@ UINT GetMenuItemID(HMENU menu, int pos) {
   return (item.flags & MF_POPUP) ? UINT(-1) : item.command;
 }
 
-UINT CheckMenuItem(HMENU menu, UINT item, UINT flags) {
+namespace {
+
+// Sets the item's state bits under mask from flags; the previous bits, or
+// (UINT)-1 when there is no such item.
+UINT SetItemState(HMENU menu, UINT item, UINT flags, UINT mask) {
   std::lock_guard lock(MenusMutex());
   if (!LiveLocked(menu)) return UINT(-1);
   Item* found = FindLocked(menu, item, flags);
   if (found == nullptr) return UINT(-1);
-  UINT previous = found->flags & MF_CHECKED;
-  found->flags = (found->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+  UINT previous = found->flags & mask;
+  found->flags = (found->flags & ~mask) | (flags & mask);
   return previous;
 }
 
-UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
-  std::lock_guard lock(MenusMutex());
-  if (!LiveLocked(menu)) return UINT(-1);
-  Item* found = FindLocked(menu, item, flags);
-  if (found == nullptr) return UINT(-1);
-  UINT previous = found->flags & kDisabledFlags;
-  found->flags = (found->flags & ~kDisabledFlags) | (flags & kDisabledFlags);
-  return previous;
-}
+}  // namespace
+
+UINT CheckMenuItem(HMENU menu, UINT item, UINT flags) { return SetItemState(menu, item, flags, MF_CHECKED); }
+
+UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) { return SetItemState(menu, item, flags, kDisabledFlags); }
 
 bool SetMenuDefaultItem(HMENU menu, UINT item, UINT by_position) {
   std::lock_guard lock(MenusMutex());
