@@ -12,7 +12,7 @@ set(TREVALO_PROGRAM_RPATH "$ORIGIN/${libdir_from_bindir}")
 # found beside them.
 set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext)
 set(TREVALO_INSTALL_LIBRARIES
-  platform_base platform_registry platform_module platform_process platform_ui
+  platform_base platform_registry platform_module platform_process platform_ui platform_gtk
   platform_ole platform_com platform_adsi
   trvcmn PTV_CMNDE trvidx trvjclient trvjclientDE trvfiles trvmail)
 set(TREVALO_INSTALL_HEADER_DIRS common/include engine/include jclient/include)
