@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -457,9 +459,7 @@ TEST_F(AdsiDirectory, LdapConnectionBoundAsTheUser) {
     struct berval* who = nullptr;
     ASSERT_EQ(ldap_whoami_s(ld, &who, nullptr, nullptr), LDAP_SUCCESS);
     std::string id(who->bv_val, who->bv_len);
-    EXPECT_TRUE(id == "dn:cn=administrator,cn=users,dc=example,dc=test" ||
-                id == "dn:CN=Administrator,CN=Users,DC=example,DC=test")
-        << id;
+    EXPECT_EQ(strcasecmp(id.c_str(), "dn:cn=administrator,cn=users,dc=example,dc=test"), 0) << id;
     ber_bvfree(who);
     ldap_unbind_ext_s(ld, nullptr, nullptr);
   }
