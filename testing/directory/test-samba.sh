@@ -94,6 +94,10 @@ provision() {
     --dns-backend=NONE --host-name=$host --host-ip="$address" --adminpass="$password" \
     "--option=interfaces=$address/8" "--option=bind interfaces only=yes" "${options[@]}" \
     >"$folder/provision.log" 2>&1 || die "provisioning failed: $(tail -20 "$folder/provision.log")"
+  # The service names Kerberos clients ask for (ldap/dc1.trevalo.test ...),
+  # which a full server would add at its first start.
+  samba_spnupdate -s "$folder/dc/etc/smb.conf" >>"$folder/provision.log" 2>&1 ||
+    die "adding the service principal names failed: $(tail -20 "$folder/provision.log")"
   make_certificates "$folder"
 
   { cat /etc/hosts; echo "$address $fqdn $host"; } >"$folder/hosts"
