@@ -489,16 +489,14 @@ void Refresh(DialogWindow* dw) {
 }  // namespace
 
 void ShowDialogWindow(std::shared_ptr<DialogDriver> driver) {
-  InstallStyle();
   HWND hwnd = driver->window();
   if (Find(hwnd) != nullptr || driver->ended()) return;
   auto dw = std::make_unique<DialogWindow>();
   dw->hwnd = hwnd;
   dw->driver = driver;
   dw->actions = std::make_unique<ActionQueue>(driver);
-  dw->window = GTK_WINDOW(gtk_window_new());
+  dw->window = NewWindow();
   GtkWidget* window = GTK_WIDGET(dw->window);
-  gtk_widget_add_css_class(window, "trevalo");
   g_object_set_data(G_OBJECT(window), "trevalo-hwnd", hwnd);
   gtk_window_set_resizable(dw->window, false);
   DialogSnapshot shot = driver->Snapshot();

@@ -43,8 +43,7 @@ void ShowHelpPopup(HWND dialog, int id, const std::string& text) {
     return;
   }
   // No window of ours to point into (help asked outside a dialog).
-  GtkWindow* window = GTK_WINDOW(gtk_window_new());
-  gtk_widget_add_css_class(GTK_WIDGET(window), "trevalo");
+  GtkWindow* window = NewWindow();
   gtk_window_set_title(window, "Help");
   gtk_window_set_resizable(window, false);
   gtk_window_set_child(window, TopicLabel(text));

@@ -37,11 +37,9 @@ gboolean OnCloseRequest(GtkWindow*, gpointer data) {
 }  // namespace
 
 void ShowMenuWindow(const MenuRequest& request, std::function<void(uint32_t)> answer) {
-  InstallStyle();
-  auto* menu = new Menu{GTK_WINDOW(gtk_window_new()), std::move(answer)};
+  auto* menu = new Menu{NewWindow(), std::move(answer)};
   GtkWidget* window = GTK_WIDGET(menu->window);
   g_object_set_data_full(G_OBJECT(window), "trevalo-menu", menu, [](gpointer p) { delete static_cast<Menu*>(p); });
-  gtk_widget_add_css_class(window, "trevalo");
   gtk_widget_add_css_class(window, "menu");
   gtk_window_set_title(menu->window, "Menu");
   gtk_window_set_decorated(menu->window, false);

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "dialog_window.h"
 #include "platform/message_box.h"
 #include "popups.h"
 #include "widgets.h"
@@ -60,13 +61,17 @@ gboolean OnCloseRequest(GtkWindow*, gpointer data) {
 }  // namespace
 
 void ShowMessageBoxWindow(const MessageBoxRequest& request, std::function<void(int)> answer) {
-  InstallStyle();
-  auto* box = new Box{GTK_WINDOW(gtk_window_new()), std::move(answer), EscapeAnswer(request.flags)};
+  auto* box = new Box{NewWindow(), std::move(answer), EscapeAnswer(request.flags)};
   GtkWidget* window = GTK_WIDGET(box->window);
   g_object_set_data_full(G_OBJECT(window), "trevalo-box", box, [](gpointer p) { delete static_cast<Box*>(p); });
-  gtk_widget_add_css_class(window, "trevalo");
   gtk_window_set_title(box->window, Utf8(request.caption).c_str());
   gtk_window_set_modal(box->window, true);
+  // Over its owner's window, holding back that one (and only that one).
+  if (GtkWidget* owner = DialogWidget(request.owner, -1)) {
+    GtkWindow* top = GTK_WINDOW(gtk_widget_get_root(owner));
+    gtk_window_set_transient_for(box->window, top);
+    gtk_window_group_add_window(gtk_window_get_group(top), box->window);
+  }
   gtk_window_set_resizable(box->window, false);
   gtk_window_set_deletable(box->window, box->escape != 0);
 

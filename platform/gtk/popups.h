@@ -11,7 +11,8 @@
 
 namespace platform::gtk {
 
-// Buttons in the box's order, the default one taking Enter; Escape and
+// Over its owner when that is a shown dialog. Buttons in the box's order,
+// the default one taking Enter; Escape and
 // the close box answer Cancel, or OK on a box with only OK (a box with
 // neither, Yes/No or Abort/Retry/Ignore, needs a button).
 void ShowMessageBoxWindow(const MessageBoxRequest& box, std::function<void(int)> answer);

@@ -42,12 +42,12 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-// Said once per process: the desktop has no place for the icons.
+// Said once per process: the desktop has no place for the icons (yet).
 void LogOnce(const std::string& why) {
   static bool said = false;
   if (said) return;
   said = true;
-  std::fprintf(stderr, "(notification icon not shown: %s)\n", why.c_str());
+  std::fprintf(stderr, "(notification icon: %s)\n", why.c_str());
 }
 
 // A connection of the icon's own: each item is the object
@@ -173,7 +173,8 @@ void Register(GDBusConnection* bus, const char*, const char* watcher, gpointer d
 }
 
 void NoWatcher(GDBusConnection*, const char*, gpointer data) {
-  LogOnce("no StatusNotifierWatcher on the session bus (tip: " + static_cast<Item*>(data)->tip + ")");
+  LogOnce("no StatusNotifierWatcher on the session bus; it shows once one starts (tip: " +
+          static_cast<Item*>(data)->tip + ")");
 }
 
 void Publish(Item* item) {

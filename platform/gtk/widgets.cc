@@ -133,14 +133,22 @@ GtkWindow* FindWindow(std::string_view title) {
   return newest;
 }
 
-void InstallStyle() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, kStyle, -1);
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+GtkWindow* NewWindow() {
+  static bool styled = false;
+  if (!styled) {
+    // Controls sized by their templates, for every window from the first on.
+    styled = true;
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kStyle, -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  gtk_widget_add_css_class(GTK_WIDGET(window), "trevalo");
+  GtkWindowGroup* group = gtk_window_group_new();
+  gtk_window_group_add_window(group, window);
+  g_object_unref(group);  // the window keeps it
+  return window;
 }
 
 }  // namespace platform::gtk

@@ -25,9 +25,10 @@ ShownWindow Describe(GtkWindow* window);
 // The newest shown window of the presenter with that title; null when none.
 GtkWindow* FindWindow(std::string_view title);
 
-// Installs the style of dialog controls on the display, once: compact,
-// so that a control fits the size its template gives it.
-void InstallStyle();
+// A new top-level window of the presenter, in a window group of its own:
+// a modal one holds back only itself (the platform disables its owner),
+// not every other window of the process.
+GtkWindow* NewWindow();
 
 }  // namespace platform::gtk
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include "platform/desktop_presenter.h"
 #include "platform/dialog.h"
+#include "platform/help.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
@@ -121,6 +123,7 @@ class Desktop : public ::testing::Environment {
 };
 
 const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new Desktop);
+const trvtest::Sandbox kFiles;
 
 // The window with that title once it shows (10 s at most).
 bool WaitForWindow(const std::string& title, ShownWindow* shown, const std::function<bool(const ShownWindow&)>& until =
@@ -139,10 +142,13 @@ const ShownControl* ControlOf(const ShownWindow& window, int id, const std::stri
   return nullptr;
 }
 
-// The X window of that title, with the keyboard's focus on it.
+// The newest X window of that title, on top, with the keyboard's focus
+// (there is no window manager to do either).
 std::string Focus(const std::string& title) {
-  std::string id = Command({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
-  id = id.substr(0, id.find('\n'));
+  std::string ids = Command({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+  ids.pop_back();
+  std::string id = ids.substr(ids.rfind('\n') + 1);
+  Command({"xdotool", "windowraise", id});
   Command({"xdotool", "windowfocus", "--sync", id});
   return id;
 }
@@ -252,6 +258,63 @@ TEST(DesktopPresenter, EscapeCancelsAndMessageBoxAnswers) {
   owner.join();
   EXPECT_EQ(answer, IDYES);
   EXPECT_EQ(result, IDCANCEL);
+}
+
+// Help as the context-help dialogs route it: F1 shows the topic of the
+// control with the focus; a right click offers "What's This?" first.
+TEST(DesktopPresenter, HelpTopicsAsPopUps) {
+  static const std::string help_file = kFiles.Path("greeting.hlp");
+  std::ofstream(help_file) << ".topic 1001\nThe name you go by.\n.topic 1002\nKeeps the name for next time.\n";
+  static constexpr uint32_t kMap[] = {kNameEdit, 1001, 102, 1002, 0, 0};
+  std::thread owner([] {
+    DialogBoxIndirectParam(kGreeting, nullptr, [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+      auto map = reinterpret_cast<uintptr_t>(kMap);
+      switch (message) {
+        case WM_INITDIALOG: return intptr_t(TRUE);
+        case WM_HELP:
+          WinHelp(reinterpret_cast<HELPINFO*>(lparam)->hItemHandle, help_file.c_str(), HELP_WM_HELP, map);
+          return intptr_t(TRUE);
+        case WM_CONTEXTMENU:
+          WinHelp(reinterpret_cast<HWND>(wparam), help_file.c_str(), HELP_CONTEXTMENU, map);
+          return intptr_t(TRUE);
+        case WM_COMMAND:
+          if (LOWORD(wparam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+          return intptr_t(TRUE);
+        default: return intptr_t(FALSE);
+      }
+    }, 0);
+  });
+  auto shows = [](const std::string& text) {
+    return [text](const ShownWindow& w) {
+      for (const ShownControl& c : w.controls) {
+        if (c.kind == "text" && c.text == text) return true;
+      }
+      return false;
+    };
+  };
+  ShownWindow shown;
+  ASSERT_TRUE(WaitForWindow("Greeting", &shown));
+  Focus("Greeting");
+  Command({"xdotool", "key", "F1"});
+  EXPECT_TRUE(WaitForWindow("Greeting", &shown, shows("The name you go by.")));
+  Command({"xdotool", "key", "Escape"});  // the pop-up goes
+  ASSERT_TRUE(WaitForWindow("Greeting", &shown, [](const ShownWindow& w) { return ControlOf(w, -1, "text") == nullptr; }));
+
+  std::string window = Focus("Greeting");
+  const ShownControl* check = ControlOf(shown, 102, "check");
+  ASSERT_NE(check, nullptr);
+  Command({"xdotool", "mousemove", "--window", window, std::to_string(check->x + 4), std::to_string(check->y + 4),
+           "click", "3"});
+  ShownWindow menu;
+  ASSERT_TRUE(WaitForWindow("Menu", &menu));
+  ASSERT_EQ(menu.controls.size(), 1u);
+  EXPECT_EQ(menu.controls[0].text, "What's This?");
+  Click("Menu", menu.controls[0]);
+  EXPECT_TRUE(WaitForWindow("Greeting", &shown, shows("Keeps the name for next time.")));
+  Command({"xdotool", "key", "Escape"});
+  Focus("Greeting");
+  Command({"xdotool", "key", "Escape"});
+  owner.join();
 }
 
 constexpr int kShellEdit = 201;
