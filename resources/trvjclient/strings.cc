@@ -1,5 +1,6 @@
-// The English strings of trvjclient.
+// The English strings and dialogs of trvjclient.
 #include "client_strings.h"
+#include "debug_log_template.h"
 
 namespace jclient {
 namespace {
@@ -29,7 +30,14 @@ constexpr StringResource kStrings[] = {
 // clang-format on
 static_assert(platform::StringsSorted(kStrings));
 
-constexpr TrevaloResourceTable kTable = platform::MakeResourceTable(kStrings);
+constexpr auto kDebugLogControls =
+    DebugLogControls({"OK", "Cancel", "Select All", "Clear All"});
+// Sorted by id.
+constexpr platform::DialogTemplate kDialogs[] = {
+    DebugLogDialog("Debug Logging", kDebugLogControls),
+};
+
+constexpr TrevaloResourceTable kTable = platform::MakeResourceTable(kStrings, kDialogs);
 
 }  // namespace
 

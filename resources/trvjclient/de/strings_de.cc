@@ -1,9 +1,10 @@
-// trvjclientDE: the German strings of trvjclient, in CP1252.
+// trvjclientDE: the German strings and dialogs of trvjclient, in CP1252.
 //
 // Left out on purpose, so that the built-in texts answer: 422 (the caption
 // the indexer's window carries in every language), 423 to 427 (the OR-join
 // writes the engine's operator, which is not translated) and 432 (the name
 // of the attribute the file agent stores, not a text for people).
+#include "debug_log_template.h"
 #include "platform/resources.h"
 
 namespace {
@@ -27,7 +28,14 @@ constexpr StringResource kStrings[] = {
 // clang-format on
 static_assert(platform::StringsSorted(kStrings));
 
-constexpr TrevaloResourceTable kTable = platform::MakeResourceTable(kStrings);
+constexpr auto kDebugLogControls = jclient::DebugLogControls(
+    {"OK", "Abbrechen", "Alle ausw\xE4hlen", "Alle l\xF6schen"});
+// Sorted by id.
+constexpr platform::DialogTemplate kDialogs[] = {
+    jclient::DebugLogDialog("Debug-Protokollierung", kDebugLogControls),
+};
+
+constexpr TrevaloResourceTable kTable = platform::MakeResourceTable(kStrings, kDialogs);
 
 }  // namespace
 
