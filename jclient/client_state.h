@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/module.h"
+#include "openings.h"
 #include "platform/resources.h"
 #include "query.h"
 #include "search_lock.h"
@@ -40,6 +41,10 @@ struct ClientState {
   // The client debug flag: switched only by the debug-logging dialog; while
   // not 0 the client writes its diagnostic log lines.
   std::atomic<int> debug_flag{0};
+
+  // Document openings of runApp; they outlive a jclientDeInit only while
+  // they wait for their viewers.
+  Openings openings;
 
   std::thread message_loop;
   uint32_t message_loop_id = 0;
