@@ -93,9 +93,9 @@ void Opening::Run() {
       rIoCloseObject(reinterpret_cast<uintptr_t>(probe));
       std::optional<Document> document = type_ == 0 ? Locate() : Copy();
       if (document) {
+        TempFile copy(document->temporary ? document->path : std::string());
         std::string why;
         std::optional<platform::Process> viewer = StartViewer(document->path, &why);
-        TempFile copy(document->temporary ? document->path : std::string());
         if (!viewer) {
           Problem("no viewer could be started: " + why);
           Show(kStrViewerMissing, kStrViewerMissingText);
@@ -119,7 +119,11 @@ void Opening::Run() {
 
 READ_VECTORS* Opening::EnabledReader(unsigned long type) {
   unsigned long index = 0;
-  if (handle_ == nullptr || !s_.agents->GetIndexEnabled(type, &index)) {
+  if (handle_ == nullptr) {
+    Problem("the text given is not an object string");
+    return nullptr;
+  }
+  if (!s_.agents->GetIndexEnabled(type, &index)) {
     Problem("no enabled agent of type " + std::to_string(type));
     return nullptr;
   }
@@ -235,7 +239,7 @@ std::optional<Document> Opening::Copy() {
 }  // namespace
 
 uint32_t RunApp(ClientState& s, int mode, const char* object_string) {
-  const bool debug = s.context.debug;
+  const bool debug = s.debug_flag.load() != 0;
   if (object_string == nullptr) {
     if (debug) LogNullObjectString();
     return IDX_E_INVALID_ARGUMENT;
