@@ -18,8 +18,8 @@ set(TREVALO_INSTALL_VIEWERS quikview)
 set(TREVALO_INSTALL_LIBRARIES
   platform_base platform_registry platform_module platform_process platform_ui
   platform_ole platform_com platform_adsi
-  trvcmn PTV_CMNDE trvidx trvjclient trvjclientDE trvfiles trvmail)
-set(TREVALO_INSTALL_HEADER_DIRS common/include engine/include jclient/include)
+  trvcmn PTV_CMNDE trvidx trvjclient trvjclientDE ptvdll ptvdllDE trvfiles trvmail)
+set(TREVALO_INSTALL_HEADER_DIRS common/include engine/include jclient/include dispatcher/include)
 
 # Called once every component has defined its targets; a deliverable whose
 # folder is not there yet is left out.

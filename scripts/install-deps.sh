@@ -13,6 +13,7 @@ packages=(
   poppler-utils unzip
   dpkg-dev file
   xapian-tools python3
+  libsystemd-dev dbus-daemon
   tmux
   libcpp-httplib-dev nlohmann-json3-dev chromium
 )

@@ -1,4 +1,5 @@
 // quikview: the toolkit's viewer. Usage: quikview FILE
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,7 +14,8 @@ const char kUsage[] =
     "\n"
     "Shows a document: on a desktop with the application the desktop opens it\n"
     "with (xdg-open or gio), waiting while that application has it open;\n"
-    "otherwise on the terminal through $PAGER (else less or more).\n";
+    "otherwise on the terminal through $PAGER (else less or more): text as it\n"
+    "is, gzip-compressed text uncompressed, PDF documents as their text.\n";
 
 }  // namespace
 
@@ -30,6 +32,8 @@ int main(int argc, char** argv) try {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // A pager the user quits early must not end quikview with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   return quikview::ShowFile(argv[1], stderr);
 } catch (const std::exception& e) {
   std::fprintf(stderr, "quikview: %s\n", e.what());

@@ -102,6 +102,49 @@ TEST_F(Quikview, ShowsTextThroughThePager) {
   EXPECT_EQ(run.out, "first line\nsecond line\n");
 }
 
+// The kernel's documentation comes gzip-compressed, papers as PDF: on a
+// terminal both are paged as their text.
+TEST_F(Quikview, CompressedTextAndPdfArePagedAsText) {
+  WriteFile(Dir("paper.pdf"),
+            "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+            "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> >> >> endobj\n"
+            "4 0 obj << /Length 44 >> stream\nBT /F1 12 Tf 20 50 Td (Plum tart recipe) Tj ET\n"
+            "endstream endobj\n5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
+            "trailer << /Root 1 0 R >>\n%%EOF\n");
+  for (const char* name : {"doc.txt", "image.bin"}) {
+    platform::Result<platform::RunResult> zipped = platform::RunProgram({"gzip", "-k", "-f", Dir(name)});
+    ASSERT_TRUE(zipped.ok() && zipped->exit_code == 0);
+  }
+  struct Case {
+    const char* file;
+    const char* path;  // null: as it is
+    int code;
+    const char* shown;  // the output, or with code 1 the message
+  };
+  const Case kCases[] = {
+      {"doc.txt.gz", nullptr, 0, "     1\tfirst line\n     2\tsecond line\n"},
+      {"paper.pdf", nullptr, 0, "     1\tPlum tart recipe\n     2\t\f"},
+      {"image.bin.gz", nullptr, 1, ": cannot show it: not a text file"},
+      {"paper.pdf", "no-programs", 1, "shown through pdftotext (poppler-utils), which is not there"},
+  };
+  ScopedEnv pager("PAGER", "/bin/cat -n");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    std::optional<ScopedEnv> path;
+    if (c.path) path.emplace("PATH", Dir(c.path).c_str());
+    Outcome run = RunQuikview(Dir(c.file));
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (c.code == 0) {
+      EXPECT_EQ(run.out, c.shown);
+    } else {
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+    }
+  }
+}
+
 TEST_F(Quikview, WhatItCannotShowIsRefusedClearly) {
   fs::create_directories(Dir("folder"));
   struct Case {
