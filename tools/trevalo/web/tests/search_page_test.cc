@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devtools_pipe.h"
@@ -58,7 +60,8 @@ constexpr char kStatus[] = "document.getElementById('status').textContent";
 // The collection, the service and the browser, once for the suite.
 class World {
  public:
-  explicit World(const std::string& language) {
+  // idle_tip: the dispatcher's tip without a connection in that language.
+  World(const std::string& language, std::string idle_tip) : idle_tip_(std::move(idle_tip)) {
     const std::string docs = Sandbox() + "/docs";
     std::filesystem::create_directories(docs);
     for (int i = 1; i <= 12; ++i) {
@@ -73,17 +76,24 @@ class World {
     Run({Bin() + "/trevalo", "add", docs});
     Run({Bin() + "/zeruzovoru", "--quiet"});
 
-    setenv("LD_LIBRARY_PATH", STANDIN_DISPATCHER_DIR, 1);
     unsetenv("DISPLAY");  // no browser of the desktop's
     unsetenv("WAYLAND_DISPLAY");
     platform::SpawnOptions options;
     options.argv = {Bin() + "/trevalo", "serve"};
     options.out = platform::Stdio::kPipe;
-    options.err = platform::Stdio::kNull;
+    options.err = platform::Stdio::kPipe;
     platform::Result<platform::Child> child = platform::Spawn(options);
     EXPECT_TRUE(child.ok()) << child.status().message();
     if (!child.ok()) return;
     serve_ = std::move(child).value();
+    // What the service prints on standard error: the dispatcher's icon.
+    printed_reader_ = std::thread([this, fd = serve_.err.get()] {
+      char buffer[1024];
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        std::lock_guard lock(printed_mu_);
+        printed_.append(buffer, static_cast<size_t>(n));
+      }
+    });
     ReadLine(serve_.out.get());
     std::string line = ReadLine(serve_.out.get());
     const std::string prefix = "search page at ";
@@ -96,7 +106,34 @@ class World {
     if (serve_.process.valid()) {
       kill(serve_.process.pid(), SIGTERM);
       (void)serve_.process.Wait();
+      printed_reader_.join();
     }
+  }
+
+  // How much the service has printed so far.
+  size_t Mark() {
+    std::lock_guard lock(printed_mu_);
+    return printed_.size();
+  }
+  // Waits until the service has printed text after mark (a minute at most).
+  bool Printed(const std::string& text, size_t mark) {
+    for (int i = 0; i < 1200; ++i) {
+      {
+        std::lock_guard lock(printed_mu_);
+        if (printed_.find(text, mark) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Closes the tabs a test opened; waits until their sessions have ended.
+  void CloseTabs() {
+    if (tabs_.empty()) return;
+    const size_t mark = Mark();
+    for (const std::string& tab : tabs_) browser_->Send("Page.close", nlohmann::json::object(), tab);
+    tabs_.clear();
+    EXPECT_TRUE(Printed("icon changed: " + idle_tip_ + "\n", mark));
   }
 
   bool ready() const { return browser_ != nullptr && !url_.empty(); }
@@ -109,21 +146,28 @@ class World {
   // A tab with the page, its session open.
   std::string OpenPage() {
     std::string tab = browser_->OpenTab(url_);
+    tabs_.push_back(tab);
     EXPECT_TRUE(browser_->WaitFor(tab, "typeof session !== 'undefined' && session"));
     return tab;
   }
 
  private:
   platform::Child serve_;
+  std::thread printed_reader_;
+  std::mutex printed_mu_;
+  std::string printed_;
   std::string url_;
   std::unique_ptr<trvtest::Browser> browser_;
+  std::vector<std::string> tabs_;
+  std::string idle_tip_;
 };
 
 class SearchPage : public testing::Test {
  protected:
-  static void SetUpTestSuite() { world_ = std::make_unique<World>("EN"); }
+  static void SetUpTestSuite() { world_ = std::make_unique<World>("EN", "Trevalo CD-ROM Query Dispatcher"); }
   static void TearDownTestSuite() { world_.reset(); }
   void SetUp() override { ASSERT_TRUE(world_->ready()); }
+  void TearDown() override { world_->CloseTabs(); }
 
   // Types words into the query box and presses Enter; waits for the status.
   void Search(const std::string& tab, const std::string& words) {
@@ -209,9 +253,22 @@ TEST_F(SearchPage, RefusesRequestsWithoutTheTokenOrForAnotherHost) {
   EXPECT_EQ(world_->browser().Evaluate(tab, "fetch('/').then(r => r.status)"), 403);
 }
 
+// Each tab is one connection of the service, which the dispatcher's icon
+// counts; a tab that goes gives its connection back.
+TEST_F(SearchPage, EachBrowserSessionIsOneConnection) {
+  const size_t mark = world_->Mark();
+  world_->OpenPage();
+  EXPECT_TRUE(world_->Printed("icon changed: Trevalo Query Dispatcher - 1 Connection\n", mark));
+  world_->OpenPage();
+  EXPECT_TRUE(world_->Printed("icon changed: Trevalo Query Dispatcher - 2 Connections\n", mark));
+  world_->CloseTabs();
+  EXPECT_TRUE(world_->Printed("2 Connections\nicon changed: Trevalo Query Dispatcher - 1 Connection\n"
+                              "icon changed: Trevalo CD-ROM Query Dispatcher\n", mark));
+}
+
 class SearchPageGerman : public SearchPage {
  protected:
-  static void SetUpTestSuite() { world_ = std::make_unique<World>("DE"); }
+  static void SetUpTestSuite() { world_ = std::make_unique<World>("DE", "Trevalo CD-ROM-Abfrageverteiler"); }
 };
 
 TEST_F(SearchPageGerman, SpeaksGerman) {
