@@ -10,7 +10,7 @@ set(TREVALO_PROGRAM_RPATH "$ORIGIN/${libdir_from_bindir}")
 
 # Programs people run; zeruzovoru is also the program the front ends start,
 # found beside them.
-set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext)
+set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext dispspec)
 set(TREVALO_INSTALL_LIBRARIES
   platform_base platform_registry platform_module platform_process platform_ui
   platform_ole platform_com platform_adsi

@@ -53,9 +53,18 @@ std::string OneLine(std::string_view text) {
 HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) {
   const double documents = std::max<double>(1, db.get_doccount());
   int next = 0;
+  const std::string source_prefix = FieldPrefix(kSourceField);
   for (auto it = query.get_unique_terms_begin(), end = query.get_unique_terms_end(); it != end; ++it) {
-    const std::string& term = *it;
+    std::string term = *it;
+    // A field's word is looked for in the text too: a search on a title
+    // word shows where the text speaks of it, not the document's start.
+    if (term[0] == 'X' && !term.starts_with(source_prefix)) {
+      size_t colon = term.find(':');
+      if (colon == std::string::npos) continue;
+      term.erase(0, colon + 1);
+    }
     if (!IsPlainWord(term) && term[0] != kStemPrefix) continue;
+    if (terms_.contains(term)) continue;
     double frequency = std::max<double>(1, db.get_termfreq(term));
     terms_.emplace(term, Term{next++, std::log(1 + documents / frequency)});
   }

@@ -22,13 +22,13 @@ std::string Filler(int words) {
   return text;
 }
 
-// The text of the only hit of ranking over a one-document index.
-std::string TextOfHit(const IndexDocument& d, const char* ranking) {
+// The text of the only hit of a search over a one-document index.
+std::string TextOfHit(const IndexDocument& d, const char* ranking, const char* query = "") {
   TempIndex index;
   index.Write({d});
   void* search = nullptr;
   unsigned long total = 0;
-  EXPECT_EQ(IdxStartSearch(&search, "", ranking, &total), 0u);
+  EXPECT_EQ(IdxStartSearch(&search, query, ranking, &total), 0u);
   if (total != 1) return "(" + std::to_string(total) + " hits)";
   std::string text = AllHits(search, total).at(0).text;
   EXPECT_EQ(IdxEndSearch(search), 0u);
@@ -61,6 +61,12 @@ TEST(Extract, GoesWhereMostWordsAre) {
   std::string body = "zebra zebra " + Filler(60) + "a zebra and a yak " + Filler(60);
   std::string text = TextOfHit(Doc("t", body), "zebra yak");
   EXPECT_NE(text.find("a zebra and a yak"), std::string::npos) << text;
+}
+
+// A search on a field's word shows where the text speaks of it.
+TEST(Extract, AroundAFieldWordInTheText) {
+  std::string text = TextOfHit(Doc("Zebra facts", Filler(60) + "a zebra grazes " + Filler(60)), "", "title:zebra");
+  EXPECT_NE(text.find("a zebra grazes"), std::string::npos) << text;
 }
 
 TEST(Extract, SummaryWhenTheTextHoldsNoWordSearched) {

@@ -239,7 +239,8 @@ TEST_F(SearchTest, TotalsAreExact) {
 TEST_F(SearchTest, RecordCarriesTheStoredObject) {
   void* search = nullptr;
   unsigned long total = 0;
-  ASSERT_EQ(IdxStartSearch(&search, "title:budget", "", &total), 0u);
+  // A word only the fields hold: the record's text is the stored summary.
+  ASSERT_EQ(IdxStartSearch(&search, "from:carol", "", &total), 0u);
   ASSERT_EQ(total, 1u);
   std::vector<unsigned char> buffer(512);
   auto* record = reinterpret_cast<PTVSEARCHRESULT*>(buffer.data());

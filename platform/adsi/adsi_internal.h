@@ -64,6 +64,10 @@ class Connection final {
   static HRESULT Open(const std::string& server, const std::string& user, const std::string& password,
                       std::shared_ptr<Connection>* out);
 
+  // A connection of the caller's own to the configured server, bound as the
+  // logged-on user; nothing of it is shared or cached.
+  static HRESULT BindUnshared(LDAP** ld);
+
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -75,6 +79,8 @@ class Connection final {
 
  private:
   Connection() = default;
+  // The URI that reaches server ("" = the client configuration's first).
+  static HRESULT UriOf(const std::string& server, std::string* uri);
   // configured_server: uri is the client configuration's own server.
   HRESULT Bind(const std::string& uri, bool configured_server, const std::string& user,
                const std::string& password);

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "adsi_internal.h"
+#include "platform/ldap_user.h"
 #include "platform/error_codes.h"
 
 namespace platform::adsi {
@@ -214,13 +215,8 @@ ADSTYPE AdsTypeOf(ValueKind kind) {
 
 HRESULT Connection::Open(const std::string& server, const std::string& user, const std::string& password,
                          std::shared_ptr<Connection>* out) {
-  std::string uri = ServerUri(server);
-  if (uri.empty()) {
-    // Only the first of several configured URIs is tried, like a bind to "the" server.
-    std::vector<std::string> configured = ConfiguredUris();
-    if (configured.empty()) return LdapResultToHresult(LDAP_SERVER_DOWN);  // no server configured
-    uri = configured.front();
-  }
+  std::string uri;
+  if (HRESULT hr = UriOf(server, &uri); FAILED(hr)) return hr;
   std::string key = uri + '\n' + user + '\n' + std::to_string(std::hash<std::string>{}(password));
   std::lock_guard<std::mutex> lock(g_cache_mu);
   std::erase_if(Cache(), [](const auto& entry) { return entry.second.expired(); });
@@ -234,6 +230,26 @@ HRESULT Connection::Open(const std::string& server, const std::string& user, con
   connection->LoadSchema();
   Cache()[key] = connection;
   *out = std::move(connection);
+  return S_OK;
+}
+
+HRESULT Connection::UriOf(const std::string& server, std::string* uri) {
+  *uri = ServerUri(server);
+  if (!uri->empty()) return S_OK;
+  // Only the first of several configured URIs is tried, like a bind to "the" server.
+  std::vector<std::string> configured = ConfiguredUris();
+  if (configured.empty()) return LdapResultToHresult(LDAP_SERVER_DOWN);  // no server configured
+  *uri = configured.front();
+  return S_OK;
+}
+
+HRESULT Connection::BindUnshared(LDAP** ld) {
+  *ld = nullptr;
+  std::string uri;
+  if (HRESULT hr = UriOf("", &uri); FAILED(hr)) return hr;
+  Connection connection;
+  if (HRESULT hr = connection.Bind(uri, true, "", ""); FAILED(hr)) return hr;
+  *ld = connection.ld_.release();
   return S_OK;
 }
 
@@ -330,3 +346,12 @@ AttributeType Connection::TypeOf(std::string_view name) const {
 }
 
 }  // namespace platform::adsi
+
+namespace platform {
+
+HRESULT LdapBindAsUser(LDAP** ld) {
+  if (ld == nullptr) return E_POINTER;
+  return adsi::Connection::BindUnshared(ld);
+}
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "platform/adsi.h"
 #include "platform/error_codes.h"
 #include "platform/guid.h"
+#include "platform/ldap_user.h"
 #include "testing/test_directory.h"
 
 namespace {
@@ -429,6 +432,38 @@ TEST_F(AdsiDirectory, PasswordOnlyToConfiguredHostsOverVerifiedTls) {
   }
   directory_->UseAsDefault();
   std::filesystem::remove_all(folder);
+}
+
+// A connection of the caller's own binds as the provider does: EXTERNAL on
+// the socket, the credentials file's password over TLS to its host.
+TEST_F(AdsiDirectory, LdapConnectionBoundAsTheUser) {
+  struct Case {
+    const char* what;
+    std::string ldapuri;
+    HRESULT expected;
+  };
+  const Case kCases[] = {
+      {"socket", directory_->ldapi_uri(), S_OK},
+      {"tcp", directory_->tcp_uri(), S_OK},
+      {"no server configured", " ", LdapResultToHresult(LDAP_SERVER_DOWN)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    setenv("LDAPURI", c.ldapuri.c_str(), 1);
+    LDAP* ld = reinterpret_cast<LDAP*>(1);
+    ASSERT_EQ(LdapBindAsUser(&ld), c.expected);
+    if (FAILED(c.expected)) {
+      EXPECT_EQ(ld, nullptr);
+      continue;
+    }
+    struct berval* who = nullptr;
+    ASSERT_EQ(ldap_whoami_s(ld, &who, nullptr, nullptr), LDAP_SUCCESS);
+    std::string id(who->bv_val, who->bv_len);
+    EXPECT_EQ(strcasecmp(id.c_str(), "dn:cn=administrator,cn=users,dc=example,dc=test"), 0) << id;
+    ber_bvfree(who);
+    ldap_unbind_ext_s(ld, nullptr, nullptr);
+  }
+  directory_->UseAsDefault();
 }
 
 TEST_F(AdsiDirectory, RootDseRefusesWritesOnAPlainServer) {
