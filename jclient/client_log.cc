@@ -12,6 +12,8 @@ enum CallSite : int {
   kSiteCharacterVectors = 102,
   kSiteOrphanedSearch = 103,
   kSiteTranslation = 201,
+  kSiteNullObjectString = 301,
+  kSiteOpeningProblem = 302,
 };
 
 }  // namespace
@@ -35,6 +37,14 @@ void LogOrphanedSearchEnded(bool at_deinit) {
 void LogTranslation(const std::string& query, const std::string& ranking) {
   WriteLogEntry("jquery", kSiteTranslation, "CQuery is:%s\r\n\tranking is:%s", query.c_str(),
                 ranking.c_str());
+}
+
+void LogNullObjectString() {
+  WriteLogEntry("japprun", kSiteNullObjectString, "%s Caller error, null parameter.", "");
+}
+
+void LogOpeningProblem(const std::string& what) {
+  WriteLogEntry("japprun", kSiteOpeningProblem, "%s", what.c_str());
 }
 
 }  // namespace jclient

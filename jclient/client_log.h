@@ -22,6 +22,12 @@ void LogOrphanedSearchEnded(bool at_deinit);
 // The translation of a request, unit "jquery"; only while debugging.
 void LogTranslation(const std::string& query, const std::string& ranking);
 
+// runApp without an object string, unit "japprun"; only while debugging.
+void LogNullObjectString();
+
+// Why a document opening went wrong, unit "japprun"; only while debugging.
+void LogOpeningProblem(const std::string& what);
+
 }  // namespace jclient
 
 #endif  // TREVALO_JCLIENT_CLIENT_LOG_H_

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/module.h"
+#include "openings.h"
 #include "platform/resources.h"
 #include "query.h"
 #include "search_lock.h"
@@ -33,6 +34,10 @@ struct ClientState {
   platform::HMODULE resource_module = nullptr;
   platform::ResourceSource resources;
   QueryContext context;
+
+  // Document openings of runApp; they outlive a jclientDeInit only while
+  // they wait for their viewers.
+  Openings openings;
 
   std::thread message_loop;
   uint32_t message_loop_id = 0;

@@ -1,5 +1,5 @@
 // The exported functions of trvjclient: lifecycle, query exports with the
-// search lock, agent names, and the indexer window.
+// search lock, agent names, document opening and the indexer window.
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 
 #include "client_log.h"
 #include "client_state.h"
+#include "open_document.h"
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/ui_types.h"
@@ -117,6 +118,9 @@ void Initialise(ClientState& s) {
 }
 
 void TearDown(ClientState& s) {
+  // An opening reads the agents and shows the library's dialogs until its
+  // viewer runs.
+  s.openings.WaitStateFree();
   s.agents.reset();
   if (s.open_search) {
     // Ending the engine search too keeps the engine from holding it for
@@ -266,7 +270,14 @@ char* getAgentNames(void) {
 
 void jclientFree(void* reply) { std::free(reply); }
 
-char* runApp(int, const char*) { return jclient::ErrorReply(IDX_E_INVALID_ARGUMENT); }
+char* runApp(int mode, const char* object_string) {
+  ClientState& s = State();
+  std::lock_guard life(s.life);
+  if (!s.initialized) return jclient::ErrorReply(TRV_E_GENERIC);
+  return jclient::ErrorReply(jclient::RunApp(s, mode, object_string));
+}
+
+int waitForOpenings(void) { return State().openings.WaitAll(); }
 
 void showIndexer(void) {
   ClientState& s = State();

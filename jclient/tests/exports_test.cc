@@ -432,11 +432,6 @@ TEST_F(Exports, NoOpenSearch) {
   EXPECT_TRUE(FakeEngineCalls().empty());
 }
 
-TEST_F(Exports, RunAppIsNotAvailable) {
-  EXPECT_EQ(Take(runApp(1, "0000000000000000")), "error=-536608256");
-  EXPECT_EQ(Take(runApp(0, nullptr)), "error=-536608256");
-}
-
 // Runs submitQuery on another thread; the future is ready once it returned.
 std::future<std::string> SubmitElsewhere(std::atomic<bool>* started) {
   return std::async(std::launch::async, [started] {
@@ -582,6 +577,7 @@ TEST(Lifecycle, CallsOutsideInitAnswerAnError) {
     EXPECT_EQ(Take(startSearch("pg=q&q=cat", 10)), "error=-536608237");
     EXPECT_EQ(Take(getNextResult(3)), "error=-536608237");
     EXPECT_EQ(Take(getAgentNames()), "error=-536608237");
+    EXPECT_EQ(Take(runApp(1, "0000000000000000")), "error=-536608237");
     endSearch();
     showIndexer();
     if (round == 0) {

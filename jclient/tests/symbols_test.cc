@@ -12,7 +12,7 @@ namespace {
 const std::set<std::string> kFamily = {
     "jclientInit", "jclientDeInit", "submitQuery", "startSearch",  "getNextResult",
     "endSearch",   "getAgentNames", "jclientFree", "runApp",       "showIndexer",
-    "jclientDebugLogDlg"};
+    "jclientDebugLogDlg", "waitForOpenings"};
 
 TEST(Symbols, OnlyTheFamilyIsExported) {
   const char* bin = std::getenv("TREVALO_TEST_BIN");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/error_codes.h"
 #include "platform/last_error.h"
@@ -145,16 +147,37 @@ Status Process::Terminate() {
   return Status();
 }
 
+namespace {
+
+bool Executable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The names a program may have: itself, and for a name ending in ".exe" (as
+// the toolkit's command lines name programs) the name without it.
+std::vector<std::string> ProgramNames(const std::string& file) {
+  constexpr std::string_view kExe = ".exe";
+  std::vector<std::string> names = {file};
+  if (file.size() > kExe.size() && strcasecmp(file.c_str() + file.size() - kExe.size(), kExe.data()) == 0 &&
+      file[file.size() - kExe.size() - 1] != '/') {
+    names.push_back(file.substr(0, file.size() - kExe.size()));
+  }
+  return names;
+}
+
+}  // namespace
+
 Result<std::string> FindProgram(std::string_view name) {
   std::string file(name);
   if (file.empty()) return Status::Error(ERROR_FILE_NOT_FOUND, "empty program name");
-  auto executable = [](const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-  };
+  const std::vector<std::string> names = ProgramNames(file);
   if (file.find('/') != std::string::npos) {
-    if (executable(file)) return file;
-    if (access(file.c_str(), F_OK) == 0) return Status::Error(ERROR_ACCESS_DENIED, file + ": not an executable program");
+    for (const std::string& candidate : names)
+      if (Executable(candidate)) return candidate;
+    for (const std::string& candidate : names)
+      if (access(candidate.c_str(), F_OK) == 0)
+        return Status::Error(ERROR_ACCESS_DENIED, candidate + ": not an executable program");
     return Status::Error(ERROR_FILE_NOT_FOUND, file + ": no such program");
   }
   const char* env = getenv("PATH");
@@ -165,8 +188,10 @@ Result<std::string> FindProgram(std::string_view name) {
     if (end == std::string::npos) end = path.size();
     std::string dir = path.substr(start, end - start);
     // An empty element means the current directory, as for the shell.
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + file;
-    if (executable(candidate)) return candidate;
+    for (const std::string& candidate_name : names) {
+      std::string candidate = (dir.empty() ? "." : dir) + "/" + candidate_name;
+      if (Executable(candidate)) return candidate;
+    }
     start = end + 1;
   }
   return Status::Error(ERROR_FILE_NOT_FOUND, file + ": not found along PATH");

@@ -23,9 +23,11 @@ inline constexpr uint32_t kStrViewerMissing      = 429;
 inline constexpr uint32_t kStrObjectChangedText  = 430;
 inline constexpr uint32_t kStrInvalidAgent       = 431;
 inline constexpr uint32_t kStrLocationAttribute  = 432;  // a file document's path
+inline constexpr uint32_t kStrCopyFailedText     = 433;  // the temporary copy failed
 // clang-format on
 
-// The English table built into trvjclient.
+// The English table built into trvjclient, with the dialogs of
+// client_dialogs.h.
 const TrevaloResourceTable& BuiltInStrings();
 
 }  // namespace jclient

@@ -1,6 +1,8 @@
 // The English strings of trvjclient.
 #include "client_strings.h"
 
+#include "client_dialogs.h"
+
 namespace jclient {
 namespace {
 
@@ -25,14 +27,17 @@ constexpr StringResource kStrings[] = {
           "restrictions."},
     {431, "Invalid agent"},
     {432, "location"},
+    {433, "Trevalo search can not copy the selected file to the temporary folder.\n\nCheck that "
+          "the temporary folder exists, that you may write to it and that it has room."},
 };
 // clang-format on
 static_assert(platform::StringsSorted(kStrings));
 
-constexpr TrevaloResourceTable kTable = platform::MakeResourceTable(kStrings);
-
 }  // namespace
 
-const TrevaloResourceTable& BuiltInStrings() { return kTable; }
+const TrevaloResourceTable& BuiltInStrings() {
+  static const TrevaloResourceTable table = platform::MakeResourceTable(kStrings, BuiltInDialogs());
+  return table;
+}
 
 }  // namespace jclient

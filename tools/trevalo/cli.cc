@@ -39,14 +39,14 @@ bool ParseNumber(const char* option, const char* text, int low, int high, int* o
   return true;
 }
 
-enum SearchOption { kFrom = 1, kTo, kIn, kRank, kPage, kSize, kAdvanced, kRaw, kColor };
+enum SearchOption { kFrom = 1, kTo, kIn, kRank, kPage, kSize, kAdvanced, kRaw, kColor, kServer };
 
 constexpr option kSearchOptions[] = {
     {"from", required_argument, nullptr, kFrom}, {"to", required_argument, nullptr, kTo},
     {"in", required_argument, nullptr, kIn},     {"advanced", no_argument, nullptr, kAdvanced},
     {"rank", required_argument, nullptr, kRank}, {"page", required_argument, nullptr, kPage},
     {"size", required_argument, nullptr, kSize}, {"raw", no_argument, nullptr, kRaw},
-    {"color", optional_argument, nullptr, kColor},
+    {"color", optional_argument, nullptr, kColor}, {"server", no_argument, nullptr, kServer},
     {nullptr, 0, nullptr, 0}};
 
 // True when "--name" (exact or a unique abbreviation) takes a value.
@@ -77,8 +77,8 @@ bool ParseColor(const char* word, Color* out, std::string* error) {
   return false;
 }
 
-bool ParseSearch(int argc, char** argv, SearchOptions* out, bool* raw, Color* color,
-                 std::string* error) {
+bool ParseSearch(int argc, char** argv, Invocation* invocation, std::string* error) {
+  SearchOptions* out = &invocation->search;
   // Words may begin with "-" (an excluded word) and stand anywhere, so the
   // options ("--name", "--name=value", "--name value") are taken out first;
   // "--" ends them.
@@ -121,10 +121,11 @@ bool ParseSearch(int argc, char** argv, SearchOptions* out, bool* raw, Color* co
       case kSize:
         if (!ParseNumber("--size", optarg, 1, kMaxHit, &out->size, error)) return false;
         break;
-      case kRaw: *raw = true; break;
+      case kRaw: invocation->raw = true; break;
       case kColor:
-        if (!ParseColor(optarg, color, error)) return false;
+        if (!ParseColor(optarg, &invocation->color, error)) return false;
         break;
+      case kServer: invocation->server = true; break;
       case ':': *error = std::string("missing value of ") + options[optind - 1]; return false;
       default: *error = std::string("unknown option: ") + options[optind - 1]; return false;
     }
@@ -178,10 +179,13 @@ const char* UsageText() {
          "      --page N          page N of the hits (default 1)\n"
          "      --size N          hits per page, 1 to 200 (default 10)\n"
          "  agents                list the enabled agents\n"
+         "  serve                 serve searches to the user's other processes until\n"
+         "                        stopped; the other commands search through it\n"
          "\n"
          "options:\n"
          "  --raw                 print the client library's replies as they are (on a\n"
          "                        terminal, control bytes are shown as \\xNN)\n"
+         "  --server              search only through a running \"trevalo serve\"\n"
          "  --color[=WHEN]        highlight the words found in each hit's text: always\n"
          "                        (without WHEN), never, or auto (the default: on a\n"
          "                        colour terminal, unless NO_COLOR is set)\n"
@@ -192,6 +196,7 @@ const char* UsageText() {
 
 bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error) {
   static const option kOptions[] = {{"raw", no_argument, nullptr, 'r'},
+                                    {"server", no_argument, nullptr, 's'},
                                     {"color", optional_argument, nullptr, 'c'},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
@@ -202,6 +207,7 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
   for (int c; (c = getopt_long(argc, argv, "+", kOptions, nullptr)) != -1;) {
     switch (c) {
       case 'r': out->raw = true; break;
+      case 's': out->server = true; break;
       case 'c':
         if (!ParseColor(optarg, &out->color, error)) return false;
         break;
@@ -252,9 +258,17 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
     }
     return true;
   }
+  if (command == "serve") {
+    out->command = Command::kServe;
+    if (sub_argc > 1) {
+      *error = "serve: takes no arguments";
+      return false;
+    }
+    return true;
+  }
   if (command == "search") {
     out->command = Command::kSearch;
-    return ParseSearch(sub_argc, sub_argv, &out->search, &out->raw, &out->color, error);
+    return ParseSearch(sub_argc, sub_argv, out, error);
   }
   if (command == "help") {
     out->command = Command::kHelp;

@@ -15,6 +15,7 @@ enum class Command : int {
   kIndex = 3,
   kSearch = 4,
   kAgents = 5,
+  kServe = 6,
 };
 
 // When hit words are highlighted (--color=WHEN, as ls and grep take it).
@@ -37,6 +38,7 @@ struct SearchOptions {
 struct Invocation {
   Command command = Command::kHelp;
   bool raw = false;                   // print replies as they are
+  bool server = false;                // search only through a running service
   Color color = Color::kAuto;
   std::vector<std::string> paths;     // add: folders, or with mail mailboxes too
   bool mail = false;                  // add: for the mail agent

@@ -15,6 +15,7 @@
 #include "platform/last_error.h"
 #include "platform/registry.h"
 #include "platform/process.h"
+#include "search_session.h"
 #include "show.h"
 #include "signal_forwarder.h"
 #include "terminal_text.h"
@@ -22,24 +23,11 @@
 #include "trvcmn/enum.h"
 #include "trvidx/hit_words.h"
 #include "trvidx/search_codes.h"
-#include "trvjclient/trvjclient.h"
 
 namespace trevalo {
 namespace {
 
 constexpr int32_t kNothingFound = TrvSearchCodeAsInt(TRV_E_NOTHING_FOUND);
-
-// A reply of the client library, released when it goes.
-using Reply = std::unique_ptr<char, decltype(&jclientFree)>;
-
-// jclientInit .. jclientDeInit for the life of a command.
-class ClientSession {
- public:
-  ClientSession() { jclientInit(); }
-  ~ClientSession() { jclientDeInit(); }
-  ClientSession(const ClientSession&) = delete;
-  ClientSession& operator=(const ClientSession&) = delete;
-};
 
 int Fail(FILE* err, const std::string& what, const std::string& why) {
   std::fprintf(err, "trevalo: %s: %s\n", what.c_str(), why.c_str());
@@ -187,7 +175,7 @@ void WriteRaw(FILE* out, std::string_view text) {
 
 }  // namespace
 
-int RunSearch(const SearchOptions& typed, bool raw, Color color, FILE* out, FILE* err) {
+int RunSearch(const SearchOptions& typed, bool raw, Color color, ServerUse server, FILE* out, FILE* err) {
   // Everything typed enters the request in the toolkit's code page.
   SearchOptions options = typed;
   std::string codeset = ArgumentCodeset(), error;
@@ -200,10 +188,11 @@ int RunSearch(const SearchOptions& typed, bool raw, Color color, FILE* out, FILE
   }
   std::string request;
   if (!BuildRequest(options, &request, &error)) return Fail(err, "search", error);
-  ClientSession session;
-  Reply reply(submitQuery(request.c_str(), options.size), jclientFree);
-  if (!reply) return Fail(err, "search", "out of memory");
-  std::string_view text = reply.get();
+  platform::Result<std::unique_ptr<SearchSession>> session = SearchSession::Open(server);
+  if (!session.ok()) return Fail(err, "search", session.status().message());
+  platform::Result<std::string> reply = (*session)->SubmitQuery(request, options.size);
+  if (!reply.ok()) return Fail(err, "search", reply.status().message());
+  std::string_view text = *reply;
   int32_t code = TrailingError(text);
   if (raw) {
     WriteRaw(out, text);
@@ -226,11 +215,12 @@ int RunSearch(const SearchOptions& typed, bool raw, Color color, FILE* out, FILE
   return 0;
 }
 
-int RunAgents(bool raw, FILE* out, FILE* err) {
-  ClientSession session;
-  Reply reply(getAgentNames(), jclientFree);
-  if (!reply) return Fail(err, "agents", "out of memory");
-  std::string_view text = reply.get();
+int RunAgents(bool raw, ServerUse server, FILE* out, FILE* err) {
+  platform::Result<std::unique_ptr<SearchSession>> session = SearchSession::Open(server);
+  if (!session.ok()) return Fail(err, "agents", session.status().message());
+  platform::Result<std::string> reply = (*session)->GetAgentNames();
+  if (!reply.ok()) return Fail(err, "agents", reply.status().message());
+  std::string_view text = *reply;
   if (int32_t code = TrailingError(text); code != 0) return Fail(err, "agents", ErrorText(code));
   if (raw) {
     WriteRaw(out, text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "search_session.h"
 
 namespace trevalo {
 
@@ -29,8 +30,8 @@ inline constexpr AgentKind kMailAgent{"trvmail", 1, "Mail", "the mail agent"};
 int RunAdd(const std::vector<std::string>& paths, bool mail, FILE* out, FILE* err);
 int RunIndex(const std::vector<std::string>& arguments, FILE* err);
 // search: hit words highlighted in the hits' texts as color says.
-int RunSearch(const SearchOptions& options, bool raw, Color color, FILE* out, FILE* err);
-int RunAgents(bool raw, FILE* out, FILE* err);
+int RunSearch(const SearchOptions& options, bool raw, Color color, ServerUse server, FILE* out, FILE* err);
+int RunAgents(bool raw, ServerUse server, FILE* out, FILE* err);
 
 }  // namespace trevalo
 

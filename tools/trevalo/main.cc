@@ -7,6 +7,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "serve.h"
 #include "trevalo/version.h"
 
 int main(int argc, char** argv) try {
@@ -18,14 +19,16 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "trevalo: %s\n\n%s", error.c_str(), trevalo::UsageText());
     return 2;
   }
+  const trevalo::ServerUse server = invocation.server ? trevalo::ServerUse::kRequired : trevalo::ServerUse::kIfRunning;
   switch (invocation.command) {
     case trevalo::Command::kHelp: std::fputs(trevalo::UsageText(), stdout); return 0;
     case trevalo::Command::kVersion: PrintVersion("trevalo"); return 0;
     case trevalo::Command::kAdd: return trevalo::RunAdd(invocation.paths, invocation.mail, stdout, stderr);
     case trevalo::Command::kIndex: return trevalo::RunIndex(invocation.passed, stderr);
     case trevalo::Command::kSearch:
-      return trevalo::RunSearch(invocation.search, invocation.raw, invocation.color, stdout, stderr);
-    case trevalo::Command::kAgents: return trevalo::RunAgents(invocation.raw, stdout, stderr);
+      return trevalo::RunSearch(invocation.search, invocation.raw, invocation.color, server, stdout, stderr);
+    case trevalo::Command::kAgents: return trevalo::RunAgents(invocation.raw, server, stdout, stderr);
+    case trevalo::Command::kServe: return trevalo::RunServe(stdout, stderr);
   }
   return 1;
 } catch (const std::exception& e) {

@@ -84,9 +84,29 @@ TRVJCLIENT_EXPORT char* getAgentNames(void);
 /* Releases a reply; null is ignored. */
 TRVJCLIENT_EXPORT void jclientFree(void* reply);
 
-/* Opening a found document is not available in this version: every call
- * answers "error=-536608256". */
+/* Opens a found document, given its object string (a record's
+ * "objectid="): mode 1 shows it in a viewer, mode 0 hands the object string
+ * to the run program trvrun. Answers "error=0" at once; in mode 1 the
+ * document is opened on a thread of its own, which tells the user of any
+ * problem in a message dialog. "error=-536608256" for a null object string
+ * or another mode, "error=-536608234" when trvrun does not start.
+ *
+ * The viewer is Quick View Plus when its installation is recorded in the
+ * configuration store ("InstallPath" of the key
+ * SOFTWARE\Inso\Quick View Plus\CurrentVersion), else the installation's
+ * own viewers/quikview ($TREVALO_HELPER_DIR, else the folder this library was
+ * loaded from, holds viewers/). A document of another agent than the file
+ * agent is shown from a temporary copy that only the user may read, removed
+ * when its viewer ends. Only documents below an agent's roots open. */
 TRVJCLIENT_EXPORT char* runApp(int mode, const char* object_string);
+
+/* Returns once every document opening runApp started in this process has
+ * ended: its message dialogs closed and its viewer ended. Answers how many of
+ * the openings that ended since the last call failed (a message dialog was
+ * shown, or the viewer reported a failure); 0 when every one was shown. For
+ * front ends that end once the document was seen, such as a command line
+ * whose viewer uses the terminal. */
+TRVJCLIENT_EXPORT int waitForOpenings(void);
 
 /* Brings the indexer's window to the front (restoring it when minimised),
  * or starts the indexer program "zeruzovoru" when it is not running. A

@@ -297,6 +297,54 @@ TEST(FindProgram, SearchesPath) {
   EXPECT_EQ(platform::FindProgram("trevalo-missing").status().code(), platform::ERROR_FILE_NOT_FOUND);
 }
 
+// Programs named with ".exe", as the toolkit's command lines name them, are
+// found without the extension too; a file that has it wins.
+TEST(FindProgram, ExeNamesFoundWithoutTheExtension) {
+  TempDir dir;
+  auto make = [&](const std::string& name, mode_t mode) {
+    std::string path = dir.path() + "/" + name;
+    FILE* f = fopen(path.c_str(), "w");
+    fprintf(f, "#!/bin/sh\necho %s\n", name.c_str());
+    fclose(f);
+    chmod(path.c_str(), mode);
+  };
+  make("viewer", 0755);
+  make("both.exe", 0755);
+  make("both", 0755);
+  make("plain", 0644);
+  ScopedEnv path("PATH", ("/nonexistent:" + dir.path()).c_str());
+  struct Case {
+    std::string name;
+    uint32_t code;      // 0: found
+    std::string found;  // below dir
+  };
+  const Case kCases[] = {
+      {"viewer.exe", 0, "/viewer"},
+      {dir.path() + "/viewer.exe", 0, "/viewer"},
+      {dir.path() + "/viewer.Exe", 0, "/viewer"},
+      {"both.exe", 0, "/both.exe"},
+      {"viewer", 0, "/viewer"},
+      // Only the extension goes; the rest of the name keeps its case.
+      {"VIEWER.EXE", platform::ERROR_FILE_NOT_FOUND, ""},
+      {"viewerexe", platform::ERROR_FILE_NOT_FOUND, ""},
+      {".exe", platform::ERROR_FILE_NOT_FOUND, ""},
+      {dir.path() + "/plain.exe", platform::ERROR_ACCESS_DENIED, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto found = platform::FindProgram(c.name);
+    if (c.code != 0) {
+      EXPECT_EQ(found.status().code(), c.code);
+      continue;
+    }
+    ASSERT_TRUE(found.ok()) << found.status().message();
+    EXPECT_EQ(*found, dir.path() + c.found);
+  }
+  auto r = platform::RunProgram({"viewer.exe"});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->output, "viewer\n");
+}
+
 TEST(TempFiles, TempPath) {
   struct Case {
     const char* tmpdir;  // null: unset

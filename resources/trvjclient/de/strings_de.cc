@@ -1,9 +1,10 @@
-// trvjclientDE: the German strings of trvjclient, in CP1252.
+// trvjclientDE: the German strings and dialogs of trvjclient, in CP1252.
 //
 // Left out on purpose, so that the built-in texts answer: 422 (the caption
 // the indexer's window carries in every language), 423 to 427 (the OR-join
 // writes the engine's operator, which is not translated) and 432 (the name
 // of the attribute the file agent stores, not a text for people).
+#include "dialogs_de.h"
 #include "platform/resources.h"
 
 namespace {
@@ -23,12 +24,17 @@ constexpr StringResource kStrings[] = {
           "oder verschoben wurde, und \xFC" "berpr\xFC" "fen Sie Ihre Netzlaufwerke und deren "
           "Einschr\xE4nkungen."},
     {431, "Ung\xFCltiger Agent"},
+    {433, "Trevalo Search kann die gew\xE4hlte Datei nicht in den Ordner f\xFCr tempor\xE4re "
+          "Dateien kopieren.\n\nPr\xFC" "fen Sie, ob der Ordner vorhanden ist, ob Sie darin "
+          "schreiben d\xFCrfen und ob er genug Platz bietet."},
 };
 // clang-format on
 static_assert(platform::StringsSorted(kStrings));
 
-constexpr TrevaloResourceTable kTable = platform::MakeResourceTable(kStrings);
-
 }  // namespace
 
-TREVALO_RESOURCE_EXPORT const TrevaloResourceTable* TrevaloResources() { return &kTable; }
+TREVALO_RESOURCE_EXPORT const TrevaloResourceTable* TrevaloResources() {
+  static const TrevaloResourceTable table =
+      platform::MakeResourceTable(kStrings, jclient::GermanDialogs());
+  return &table;
+}

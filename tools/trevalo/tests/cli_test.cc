@@ -69,6 +69,7 @@ const ErrorCase kErrors[] = {
     {{"add", "--mail"}, "add: no mailbox given"},
     {{"add", "--post", "/a"}, "add: unknown option: --post"},
     {{"agents", "x"}, "agents: takes no arguments"},
+    {{"serve", "x"}, "serve: takes no arguments"},
     {{"search"}, "search: nothing to search for"},
     {{"search", "--page", "x", "a"}, "--page: not a number: x"},
     {{"search", "--page", "0", "a"}, "--page: out of range (1 to 200): 0"},
@@ -127,6 +128,16 @@ TEST(Cli, OtherCommands) {
   EXPECT_TRUE(invocation.raw);
   ASSERT_TRUE(Parse({"--version"}, &invocation, &error));
   EXPECT_EQ(invocation.command, Command::kVersion);
+  ASSERT_TRUE(Parse({"serve"}, &invocation, &error));
+  EXPECT_EQ(invocation.command, Command::kServe);
+  // --server before the command or among a search's options.
+  for (const auto& words : {std::vector<std::string>{"--server", "agents"},
+                            std::vector<std::string>{"search", "x", "--server"}}) {
+    ASSERT_TRUE(Parse(words, &invocation, &error)) << error;
+    EXPECT_TRUE(invocation.server);
+  }
+  ASSERT_TRUE(Parse({"search", "x"}, &invocation, &error));
+  EXPECT_FALSE(invocation.server);
 }
 
 TEST(Cli, ColorAsLsAndGrepTakeIt) {

@@ -124,7 +124,11 @@ struct RunResult {
 Result<RunResult> RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // The full path of an executable file: name itself when it holds "/", else
-// the first match along PATH. ERROR_FILE_NOT_FOUND when there is none.
+// the first match along PATH. A name ending in ".exe" (any case), as the
+// toolkit's command lines name programs, is also found without that
+// extension: "x.exe" first, then "x", in each place. ERROR_FILE_NOT_FOUND
+// when there is none, ERROR_ACCESS_DENIED for a path that is there but may
+// not be executed. Spawn finds argv[0] this way.
 Result<std::string> FindProgram(std::string_view name);
 
 // One running process, as /proc shows it.
