@@ -14,7 +14,7 @@ set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext dispspec)
 set(TREVALO_INSTALL_LIBRARIES
   platform_base platform_registry platform_module platform_process platform_ui
   platform_ole platform_com platform_adsi
-  trvcmn PTV_CMNDE trvidx trvjclient trvjclientDE trvfiles trvmail)
+  trvcmn PTV_CMNDE trvidx trvjclient trvjclientDE trvfiles trvmail quarnadmin quarngadmin)
 set(TREVALO_INSTALL_HEADER_DIRS common/include engine/include jclient/include)
 
 # Called once every component has defined its targets; a deliverable whose
