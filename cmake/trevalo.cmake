@@ -23,8 +23,10 @@ endfunction()
 # trevalo_tests(<prefix> LIBS <libs...> [SOURCES <files...>])
 # Builds one GoogleTest program per tests/<unit>_test.cc of the component (or
 # per given source), named <prefix>_<unit>_test, and registers its cases with
-# CTest. One program per file keeps a unit's test build to itself. Nothing
-# when the tests are not built.
+# CTest. One program per file keeps a unit's test build to itself. A program
+# from a file ending in _samba_test.cc is registered as one test (label
+# "samba"), so that its cases share the one Samba domain controller it
+# provisions (testing/samba_domain.h). Nothing when the tests are not built.
 function(trevalo_tests prefix)
   if(NOT TREVALO_BUILD_TESTS)
     return()
@@ -39,8 +41,14 @@ function(trevalo_tests prefix)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     trevalo_test_output(${name})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "TREVALO_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+    if(src MATCHES "_samba_test\\.cc$")
+      add_test(NAME ${name} COMMAND ${name})
+      set_tests_properties(${name} PROPERTIES LABELS samba TIMEOUT 1200
+        ENVIRONMENT "TREVALO_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "TREVALO_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+    endif()
   endforeach()
 endfunction()
 
