@@ -36,6 +36,11 @@ inline constexpr CLSID kUserPages  = {0x83D96840, 0x0494, 0x11D3, {0xB5, 0xA9, 0
 inline constexpr CLSID kGroupPages = {0xCC901391, 0x54CC, 0x11D3, {0xB5, 0xB7, 0x00, 0x00, 0xF8, 0x71, 0x00, 0x84}};
 // clang-format on
 inline constexpr char kUsers[] = "CN=Users,DC=example,DC=test";
+// Where AddEntry puts entries: kUsers, or the users of another directory.
+inline std::string& UsersDn() {
+  static std::string dn = kUsers;
+  return dn;
+}
 inline constexpr char kSheetCaption[] = "Properties";
 
 // The directory, the servers registered from their built files, and a
@@ -144,11 +149,11 @@ inline std::unique_ptr<LDAP, LdapCloser> Connect() {
 
 using Attributes = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-// Adds the entry CN=cn under CN=Users (replacing one of that name) and
+// Adds the entry CN=cn under UsersDn() (replacing one of that name) and
 // returns its DN.
 inline std::string AddEntry(const std::string& cn, const std::string& object_class, const Attributes& attributes) {
   auto ld = Connect();
-  std::string dn = "CN=" + cn + "," + kUsers;
+  std::string dn = "CN=" + cn + "," + UsersDn();
   ldap_delete_ext_s(ld.get(), dn.c_str(), nullptr, nullptr);
   Attributes all = attributes;
   all.push_back({"objectClass", {object_class}});
