@@ -15,6 +15,7 @@ packages=(
   xapian-tools python3
   libsystemd-dev dbus-daemon
   tmux
+  libcpp-httplib-dev nlohmann-json3-dev chromium
   libgtk-4-dev xvfb dbus-daemon xdotool
 )
 # Optional groups, installed only for the caller that names them.
