@@ -2,13 +2,13 @@
 // language, makes the hidden dispatcher window and serves it until the
 // process ends.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "dispatcher_resources.h"
 #include "dispatcher_state.h"
 #include "dispatcher_window.h"
+#include "host_process.h"
 #include "platform/dialog.h"
 #include "platform/error_codes.h"
 #include "platform/message_queue.h"
@@ -76,7 +76,7 @@ void RunDispatcher() {
   platform::ListenForSystemEvents();
   platform::ResourceScope scope(Resources());
   auto* window = new DispatcherWindow;  // lives as long as the process
-  if (!window->Create()) std::exit(0);
+  if (!window->Create()) EndHost();
   platform::HWND handle = window->GetSafeHwnd();
   platform::ShowWindow(handle, platform::SW_HIDE);
   DispatcherWindowHandle().store(handle);

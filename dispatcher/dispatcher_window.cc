@@ -51,7 +51,7 @@ void SetTip(NOTIFYICONDATA* icon, const std::string& tip) {
 const MessageEntry DispatcherWindow::messageEntries[] = {
     OnMessage<&DispatcherWindow::OnClose>(WM_CLOSE),
     OnMessage<&DispatcherWindow::OnGoing>(WM_DESTROY),
-    OnMessage<&DispatcherWindow::OnGoing>(WM_ENDSESSION),
+    OnMessage<&DispatcherWindow::OnEndSession>(WM_ENDSESSION),
     OnMessage<&DispatcherWindow::OnPowerBroadcast>(WM_POWERBROADCAST),
     OnMessage<&DispatcherWindow::OnDeviceChange>(WM_DEVICECHANGE),
     OnMessage<&DispatcherWindow::OnIconCallback>(kMsgIconCallback),
@@ -114,6 +114,11 @@ LRESULT DispatcherWindow::OnClose(WPARAM, LPARAM) {
 
 LRESULT DispatcherWindow::OnGoing(WPARAM, LPARAM) {
   RemoveIcon();
+  return 0;
+}
+
+LRESULT DispatcherWindow::OnEndSession(WPARAM ending, LPARAM) {
+  if (ending) RemoveIcon();
   return 0;
 }
 

@@ -24,6 +24,7 @@ class DispatcherWindow final : public platform::CDialog {
  private:
   platform::LRESULT OnClose(platform::WPARAM, platform::LPARAM);
   platform::LRESULT OnGoing(platform::WPARAM, platform::LPARAM);
+  platform::LRESULT OnEndSession(platform::WPARAM ending, platform::LPARAM);
   platform::LRESULT OnPowerBroadcast(platform::WPARAM event, platform::LPARAM);
   platform::LRESULT OnDeviceChange(platform::WPARAM event, platform::LPARAM data);
   platform::LRESULT OnIconCallback(platform::WPARAM, platform::LPARAM mouse);

@@ -173,6 +173,17 @@ TEST_F(DispatcherHostTest, RemoveIconMessageTakesTheIconAway) {
   EXPECT_TRUE(host.process.Terminate().ok());
 }
 
+TEST_F(DispatcherHostTest, ShutdownTakesTheIconAwayAndLeavesTheHost) {
+  platform::Child host = Start({});
+  LineReader out(host.out.get());
+  out.UntilReady();
+  ASSERT_NE(out.ready_pid(), 0);
+  ASSERT_TRUE(platform::SendSystemEvent(out.ready_pid(), platform::SystemEvent::kShuttingDown));
+  EXPECT_EQ(out.Next(), "icon deleted 104: Trevalo CD-ROM Query Dispatcher");
+  EXPECT_TRUE(host.process.Running());
+  EXPECT_TRUE(host.process.Terminate().ok());
+}
+
 TEST_F(DispatcherHostTest, LanguageLibraryGivesTheTexts) {
   const std::string bin = std::getenv("TREVALO_TEST_BIN");
   struct Case {

@@ -1,5 +1,8 @@
 // ptvdllDE: the German dialogs, menu and strings of ptvdll, in CP1252. The
-// icons hold no text: the built-in ones serve.
+// icons hold no text: the built-in ones serve. The product's name, "Trevalo
+// Search CD-ROM Toolkit Query Dispatcher", stays as it is: as the dispatcher
+// window's caption it names a dispatcher among the user's windows, whatever
+// its language.
 #include "dispatcher_resources.h"
 
 namespace {
@@ -16,7 +19,7 @@ constexpr StringResource kStrings[] = {
 
 constexpr ControlTemplate kAboutControls[] = {
     Icon("102", 10, 10),
-    Label("Trevalo Search CD-ROM Toolkit Abfrageverteiler", 40, 10, 180, 10, SS_LEFT, kIdProduct),
+    Label("Trevalo Search CD-ROM Toolkit Query Dispatcher", 40, 10, 180, 10, SS_LEFT, kIdProduct),
     Label("Build-Version", 40, 24, 180, 10, SS_LEFT, kIdVersion),
     Label("Build-Nummer", 40, 36, 180, 10, SS_LEFT, kIdBuildId),
     Label("Build-Datum", 40, 48, 180, 10, SS_LEFT, kIdBuildDate),
@@ -36,9 +39,9 @@ constexpr ControlTemplate kExitControls[] = {
     DefButton(kIdNo, "Nein", 130, 46, 50, 14),
 };
 constexpr DialogTemplate kDialogs[] = {
-    Dialog(kDlgAbout, "Info \xFC" "ber den Trevalo Search CD-ROM Toolkit Abfrageverteiler", 230, 90, kAboutControls),
-    Dialog(kDlgDispatcher, "Trevalo Search CD-ROM Toolkit Abfrageverteiler", 240, 72, kDispatcherControls),
-    Dialog(kDlgExit, "Trevalo Search CD-ROM Toolkit Abfrageverteiler beenden?", 250, 68, kExitControls),
+    Dialog(kDlgAbout, "Info \xFC" "ber Trevalo Search CD-ROM Toolkit Query Dispatcher", 230, 90, kAboutControls),
+    Dialog(kDlgDispatcher, "Trevalo Search CD-ROM Toolkit Query Dispatcher", 240, 72, kDispatcherControls),
+    Dialog(kDlgExit, "Trevalo Search CD-ROM Toolkit Query Dispatcher beenden?", 250, 68, kExitControls),
 };
 
 constexpr MenuItemTemplate kIconMenu[] = {
