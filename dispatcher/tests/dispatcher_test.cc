@@ -43,6 +43,14 @@ class DispatcherTest : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
   }
 
+  // A message sent to the dispatcher window is handled only once its
+  // thread is back in its loop: what a test started there has finished,
+  // and nothing of it runs on while the program ends.
+  void TearDown() override {
+    open_();
+    close_();
+  }
+
   // The icon as the presenter saw it last.
   static NotifyIconEvent LastIcon() {
     std::vector<NotifyIconEvent> events = presenter_->icon_events();
@@ -200,6 +208,7 @@ TEST_F(DispatcherTest, SecondAboutLeavesOneMovedToTheCursor) {
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again->window(), first);
   ASSERT_TRUE(again->Press(1));
+  EXPECT_EQ(EndOf(again->window()), 1);
 }
 
 TEST_F(DispatcherTest, ExitAnsweredNoKeepsTheHost) {
