@@ -106,6 +106,12 @@ bool AgentOps::ConcurrentReads() const {
   return concurrent != nullptr && concurrent() != 0;
 }
 
+bool AgentOps::Debug() const { return v_->GetDebug != nullptr && v_->GetDebug() != 0; }
+
+void AgentOps::SetDebug(bool on) const {
+  if (v_->SetDebug != nullptr) v_->SetDebug(on ? 1 : 0);
+}
+
 // ------------------------------------------------------------------- roots
 
 Result<std::string> AgentOps::RootLocation(const std::string& root) const {

@@ -3,9 +3,11 @@
 #ifndef TREVALO_JCLIENT_CLIENT_STATE_H_
 #define TREVALO_JCLIENT_CLIENT_STATE_H_
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "platform/module.h"
@@ -23,8 +25,10 @@ struct ClientState {
   // until endSearch. Exists for the whole process, so that calls outside
   // jclientInit..jclientDeInit find it and answer an error.
   SearchLock search_lock;
-  // Guards the lifecycle against getAgentNames, which takes no search lock.
-  std::mutex life;
+  // Guards the lifecycle (held exclusively by init and deinit) against the
+  // exports that take no search lock (held shared), so that a dialog left
+  // open holds back no one but deinit.
+  std::shared_mutex life;
   // Written under both locks, read under either.
   bool initialized = false;
 
@@ -34,6 +38,9 @@ struct ClientState {
   platform::HMODULE resource_module = nullptr;
   platform::ResourceSource resources;
   QueryContext context;
+  // The client debug flag: switched only by the debug-logging dialog; while
+  // not 0 the client writes its diagnostic log lines.
+  std::atomic<int> debug_flag{0};
 
   // Document openings of runApp; they outlive a jclientDeInit only while
   // they wait for their viewers.

@@ -1,5 +1,6 @@
 // The exported functions of trvjclient: lifecycle, query exports with the
-// search lock, agent names, document opening and the indexer window.
+// search lock, agent names, document opening, the indexer window and the
+// debug-logging dialog.
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "client_log.h"
 #include "client_state.h"
+#include "debug_log_dialog.h"
 #include "open_document.h"
 #include "platform/message_queue.h"
 #include "platform/process.h"
@@ -112,6 +114,7 @@ void Initialise(ClientState& s) {
                        platform::LoadString(s.resources, kStrOrOpen),
                        platform::LoadString(s.resources, kStrOrClose)};
   s.context.class_table = s.vectors.classTable;
+  s.context.debug = &s.debug_flag;
   std::string app_dir;
   if (GetAppPath(&app_dir)) s.context.app_dir = app_dir;
   s.initialized = true;
@@ -250,7 +253,7 @@ void endSearch(void) {
 
 char* getAgentNames(void) {
   ClientState& s = State();
-  std::lock_guard life(s.life);
+  std::shared_lock life(s.life);
   if (!s.initialized) return jclient::ErrorReply(TRV_E_GENERIC);
   try {
     std::string reply;
@@ -272,7 +275,7 @@ void jclientFree(void* reply) { std::free(reply); }
 
 char* runApp(int mode, const char* object_string) {
   ClientState& s = State();
-  std::lock_guard life(s.life);
+  std::shared_lock life(s.life);
   if (!s.initialized) return jclient::ErrorReply(TRV_E_GENERIC);
   return jclient::ErrorReply(jclient::RunApp(s, mode, object_string));
 }
@@ -283,7 +286,7 @@ void showIndexer(void) {
   ClientState& s = State();
   std::string caption;
   {
-    std::lock_guard life(s.life);
+    std::shared_lock life(s.life);
     if (!s.initialized) return;
     caption = platform::LoadString(s.resources, jclient::kStrIndexerCaption);
   }
@@ -300,6 +303,11 @@ void showIndexer(void) {
   (void)platform::Spawn(options);
 }
 
-void jclientDebugLogDlg(void) {}
+void jclientDebugLogDlg(void) {
+  ClientState& s = State();
+  // Shared: deinit waits for the dialog, the other exports do not.
+  std::shared_lock life(s.life);
+  if (s.initialized) jclient::RunDebugLogDialog(s);
+}
 
 }  // extern "C"

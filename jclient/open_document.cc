@@ -235,7 +235,7 @@ std::optional<Document> Opening::Copy() {
 }  // namespace
 
 uint32_t RunApp(ClientState& s, int mode, const char* object_string) {
-  const bool debug = s.context.debug;
+  const bool debug = s.debug_flag.load() != 0;
   if (object_string == nullptr) {
     if (debug) LogNullObjectString();
     return IDX_E_INVALID_ARGUMENT;

@@ -160,7 +160,7 @@ uint32_t CQuery::Translate(const char* request, int page_size, const QueryContex
   std::string start = RequestValue(text, kKeyStart);
   if (!start.empty()) start_ = ParseStart(start);
 
-  if (context.debug) LogTranslation(query_, ranking_);
+  if (context.debug != nullptr && context.debug->load() != 0) LogTranslation(query_, ranking_);
   reply_.reserve(static_cast<size_t>(page_size_) * kReplyBytesPerHit);
   return 0;
 }

@@ -4,6 +4,7 @@
 #ifndef TREVALO_JCLIENT_QUERY_H_
 #define TREVALO_JCLIENT_QUERY_H_
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ struct QueryContext {
   // which the simple form's tokenizer classifies by.
   const unsigned char* class_table = nullptr;
   std::string app_dir;   // the host program's folder, for locations
-  bool debug = false;    // the client debug flag: log each translation
+  // The client debug flag, read at each translation (it may be switched
+  // while queries run): while not 0 each translation is logged.
+  const std::atomic<int>* debug = nullptr;
 };
 
 class CQuery {

@@ -64,6 +64,9 @@ run() {
 report=$(run install_probe trvfiles PTV_CMNDE) || fail "install_probe failed: $report"
 expect() { grep -qxF "$1" <<<"$report" || fail "install_probe: expected \"$1\" in: $report"; }
 expect "help $prefix/bin/zeruzovoru.hlp"
+for help in zeruzovoru.hlp zeruzovoruDE.hlp; do
+  [[ -s $prefix/bin/$help ]] || fail "the help file $help is not installed beside the programs"
+done
 expect "library $libdir/trvfiles.so"
 expect "library $libdir/PTV_CMNDE.so"
 if grep -F "$build" <<<"$report"; then fail "a library was loaded from the build folder"; fi

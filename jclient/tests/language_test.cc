@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "platform/presenter.h"
 #include "platform/registry.h"
 
 namespace {
@@ -36,10 +39,8 @@ bool Loaded(const std::string& library) {
   return handle != nullptr;
 }
 
-// Runs in the forked child: sets the code, loads the client, initialises
-// it, and checks which resource library it loaded and what it logged.
-void InitWithLanguage(const std::string& code, const char* resource_library,
-                      const std::string& logged) {
+// Sets the language code and loads the client (and with it trvcmn).
+void* LoadClientWithLanguage(const std::string& code) {
   platform::HKEY key = nullptr;
   if (platform::RegCreateKey(HKEY_CURRENT_USER, kConfigRoot, platform::KEY_ALL_ACCESS, &key,
                              nullptr) != 0 ||
@@ -51,6 +52,14 @@ void InitWithLanguage(const std::string& code, const char* resource_library,
   platform::RegCloseKey(key);
   void* client = dlopen((Bin() + "/trvjclient.so").c_str(), RTLD_NOW);
   if (client == nullptr) Finish(false, dlerror());
+  return client;
+}
+
+// Runs in the forked child: sets the code, loads the client, initialises
+// it, and checks which resource library it loaded and what it logged.
+void InitWithLanguage(const std::string& code, const char* resource_library,
+                      const std::string& logged) {
+  void* client = LoadClientWithLanguage(code);
   auto init = reinterpret_cast<void (*)()>(dlsym(client, "jclientInit"));
   auto deinit = reinterpret_cast<void (*)()>(dlsym(client, "jclientDeInit"));
   init();
@@ -71,6 +80,40 @@ void InitWithLanguage(const std::string& code, const char* resource_library,
 
 TEST(Language, GermanLibraryIsLoadedAndFreed) {
   EXPECT_EXIT(InitWithLanguage("DE", "trvjclientDE.so", ""), testing::ExitedWithCode(0), "");
+}
+
+// The debug-logging dialog in German, and its help from the German help
+// file beside the host program.
+void GermanDialogAndHelp() {
+  void* client = LoadClientWithLanguage("DE");
+  auto presenter = std::make_shared<platform::ScriptedPresenter>();
+  platform::SetPresenter(presenter);
+  std::string caption, select_all;
+  presenter->OnDialog(142, [&](platform::DialogDriver& d) {
+    platform::DialogSnapshot shot = d.Snapshot();
+    caption = shot.caption;
+    for (const platform::ControlState& c : shot.controls)
+      if (c.id == 3) select_all = c.text;
+    d.AskHelp(1083);
+    d.Press(2);
+  });
+  reinterpret_cast<void (*)()>(dlsym(client, "jclientInit"))();
+  reinterpret_cast<void (*)()>(dlsym(client, "jclientDebugLogDlg"))();
+  reinterpret_cast<void (*)()>(dlsym(client, "jclientDeInit"))();
+  if (caption != "Debug-Protokollierung" || select_all != "Alle ausw\xE4hlen")
+    Finish(false, "not the German dialog: " + caption + " / " + select_all);
+  std::vector<platform::HelpPopup> help = presenter->help();
+  const std::string file = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
+                           "/zeruzovoruDE.hlp";
+  if (help.size() != 1 || help[0].file != file || help[0].topic != 14201 ||
+      !help[0].text.starts_with("jclient\n\nSolange das K\xE4stchen angekreuzt ist")) {
+    Finish(false, help.empty() ? "no help shown" : "help: " + help[0].file + ": " + help[0].text);
+  }
+  Finish(true, "");
+}
+
+TEST(Language, GermanDialogWithGermanHelp) {
+  EXPECT_EXIT(GermanDialogAndHelp(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Language, EnglishLoadsNothing) {

@@ -1,5 +1,6 @@
 // The English dialog templates of trvjclient.
 #include "client_dialogs.h"
+#include "debug_log_template.h"
 
 namespace jclient {
 namespace {
@@ -18,8 +19,11 @@ constexpr platform::ControlTemplate kMessageControls[] = {
     Button(kIdcMessageCancel, "Cancel", 162, 108, 50, 14, platform::WS_TABSTOP),
 };
 
+constexpr auto kDebugLogControls = DebugLogControls({"OK", "Cancel", "Select All", "Clear All"});
+
 constexpr platform::DialogTemplate kDialogs[] = {
     Dialog(kDlgMessage, "Trevalo Search", 219, 129, kMessageControls),
+    DebugLogDialog("Debug Logging", kDebugLogControls),
 };
 // clang-format on
 

@@ -110,6 +110,10 @@ class TRVCMN_EXPORT AgentOps {
   // True when the agent says ReadDocument may run on several threads at
   // once (slot 16); false when it does not say.
   bool ConcurrentReads() const;
+  // The agent's own debug logging (slots 21 and 22): off when it does not
+  // say; switching an agent without the slot does nothing.
+  bool Debug() const;
+  void SetDebug(bool on) const;
 
  private:
   const AGENT_VECTORS* v_;

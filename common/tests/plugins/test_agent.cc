@@ -3,10 +3,12 @@
 //   TEST_AGENT_NO_INIT       the library has no initAgent
 //   TEST_AGENT_INIT_FAILS    initAgent answers 1
 //   TEST_AGENT_DEINIT_FAILS  DeInit answers 1
+//   TEST_AGENT_NAMED_BY_KEY  its display name is its key's last part
 // It serves one object: the bytes of its handle, read back as its content.
 // Tests reach its counters through TestAgentState (the same library loaded
 // once more by name).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -129,7 +131,12 @@ TEST_EXPORT int initAgent(const char* key, AGENT_LOG_FN log, const char* languag
   *vectors = &g_vectors;
   // The table copies the name at once: hand out a buffer that is reused.
   static char display[64];
+#ifdef TEST_AGENT_NAMED_BY_KEY
+  const char* last = std::strrchr(key, '\\');
+  std::snprintf(display, sizeof display, "%s", last != nullptr ? last + 1 : key);
+#else
   std::strcpy(display, "Test Agent");
+#endif
   *name = display;
   return 0;
 #endif
@@ -145,3 +152,6 @@ TEST_EXPORT void TestAgentState(int* inits, int* deinits, const char** key,
   *key = g_state.key.c_str();
   *language = g_state.language.c_str();
 }
+
+// For the tests: the agent's debug switch.
+TEST_EXPORT int TestAgentDebug() { return g_state.debug; }

@@ -113,8 +113,11 @@ TRVJCLIENT_EXPORT int waitForOpenings(void);
  * failure to start it is not reported. */
 TRVJCLIENT_EXPORT void showIndexer(void);
 
-/* The debug-logging dialog is not available in this version: the call
- * returns at once and changes nothing. */
+/* Shows the "Debug Logging" dialog (modal, without owner) and returns when
+ * it is closed: the client's own debug logging ("jclient"), the index
+ * engine's ("idx") and one line per enabled agent. OK switches each as
+ * ticked; Cancel changes nothing. F1 on a control shows its help from the
+ * toolkit's help file. Nothing happens outside jclientInit..jclientDeInit. */
 TRVJCLIENT_EXPORT void jclientDebugLogDlg(void);
 
 #ifdef __cplusplus

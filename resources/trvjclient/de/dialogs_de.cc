@@ -2,6 +2,7 @@
 #include "dialogs_de.h"
 
 #include "client_dialogs.h"
+#include "debug_log_template.h"
 
 namespace jclient {
 namespace {
@@ -18,8 +19,12 @@ constexpr platform::ControlTemplate kMessageControls[] = {
     Button(kIdcMessageCancel, "Abbrechen", 162, 108, 50, 14, platform::WS_TABSTOP),
 };
 
+constexpr auto kDebugLogControls =
+    DebugLogControls({"OK", "Abbrechen", "Alle ausw\xE4hlen", "Alle l\xF6schen"});
+
 constexpr platform::DialogTemplate kDialogs[] = {
     Dialog(kDlgMessage, "Trevalo Search", 219, 129, kMessageControls),
+    DebugLogDialog("Debug-Protokollierung", kDebugLogControls),
 };
 // clang-format on
 
