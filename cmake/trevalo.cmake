@@ -62,3 +62,24 @@ function(trevalo_platform_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${P_LIBS})
 endfunction()
+
+# trevalo_embed_files(<header> <name>=<file>...)
+# Writes a header holding each file's bytes as
+#   inline constexpr unsigned char <name>[] = {...};
+# so that images kept as real files (icons) become constant tables of a
+# library. A file's change configures the build again.
+function(trevalo_embed_files header)
+  set(text "// Generated from files of the source tree by trevalo_embed_files: do not edit.\n#pragma once\n")
+  foreach(pair IN LISTS ARGN)
+    string(REPLACE "=" ";" parts ${pair})
+    list(GET parts 0 name)
+    list(GET parts 1 file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REPEAT "0x[0-9a-f][0-9a-f]," 16 row)  # CMake's expressions have no {n}
+    string(REGEX REPLACE "(${row})" "\\1\n    " bytes "${bytes}")
+    string(APPEND text "inline constexpr unsigned char ${name}[] = {\n    ${bytes}\n};\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${header} CONTENT "${text}" @ONLY)
+endfunction()

@@ -93,9 +93,9 @@ void Opening::Run() {
       rIoCloseObject(reinterpret_cast<uintptr_t>(probe));
       std::optional<Document> document = type_ == 0 ? Locate() : Copy();
       if (document) {
+        TempFile copy(document->temporary ? document->path : std::string());
         std::string why;
         std::optional<platform::Process> viewer = StartViewer(document->path, &why);
-        TempFile copy(document->temporary ? document->path : std::string());
         if (!viewer) {
           Problem("no viewer could be started: " + why);
           Show(kStrViewerMissing, kStrViewerMissingText);
@@ -119,7 +119,11 @@ void Opening::Run() {
 
 READ_VECTORS* Opening::EnabledReader(unsigned long type) {
   unsigned long index = 0;
-  if (handle_ == nullptr || !s_.agents->GetIndexEnabled(type, &index)) {
+  if (handle_ == nullptr) {
+    Problem("the text given is not an object string");
+    return nullptr;
+  }
+  if (!s_.agents->GetIndexEnabled(type, &index)) {
     Problem("no enabled agent of type " + std::to_string(type));
     return nullptr;
   }

@@ -79,6 +79,9 @@ hits=$(run trevalo search cinnamon) || fail "trevalo search failed: $hits"
 grep -q 'pie.txt' <<<"$hits" || fail "trevalo search cinnamon did not find pie.txt: $hits"
 hits=$(run trevalo search plums) || fail "trevalo search failed: $hits"
 grep -q 'Plum tart' <<<"$hits" || fail "trevalo search plums did not find the tart: $hits"
+[[ -x $libdir/viewers/quikview ]] || fail "quikview is not installed in $libdir/viewers"
+shown=$(run env PAGER=cat trevalo open 1 2>&1) || fail "trevalo open 1 failed: $shown"
+grep -q 'Plums, butter' <<<"$shown" || fail "trevalo open 1 did not show the tart: $shown"
 
 # The mail agent and GMime, from the prefix too.
 mkdir -p "$work/Maildir/cur" "$work/Maildir/new" "$work/Maildir/tmp"
@@ -87,4 +90,7 @@ run trevalo add --mail "$work/Maildir" >/dev/null || fail "trevalo add --mail fa
 run trevalo index >/dev/null 2>&1 || fail "trevalo index failed after adding mail"
 hits=$(run trevalo search --in mail from:alice budget) || fail "trevalo search --in mail failed: $hits"
 grep -q 'Quince jam' <<<"$hits" || fail "trevalo search --in mail from:alice budget did not find the mail: $hits"
+shown=$(run env PAGER=cat trevalo open 1 2>&1) || fail "trevalo open 1 failed for the mail: $shown"
+grep -q 'Budget for jars' <<<"$shown" || fail "trevalo open 1 did not show the mail: $shown"
+if compgen -G "$work/PTV*" >/dev/null; then fail "the mail's temporary copy was left behind"; fi
 echo "check-install: the tree installed in a temporary prefix works from there"

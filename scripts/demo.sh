@@ -45,3 +45,5 @@ run search --in docs --size 3 '"page cache"' writeback
 run search --size 3 title:ext4
 run search --advanced --rank "interrupt handler" --size 3 'irq & (handler | thread)'
 run search --page 2 --size 5 power management
+# The first hit of that page (hit 6), its first lines on this terminal.
+DISPLAY= WAYLAND_DISPLAY= PAGER="head -n 20" run open 6

@@ -13,6 +13,7 @@ packages=(
   poppler-utils unzip
   dpkg-dev file
   xapian-tools python3
+  libsystemd-dev dbus-daemon
   tmux
 )
 # Optional groups, installed only for the caller that names them.

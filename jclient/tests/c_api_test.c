@@ -42,6 +42,7 @@ int main(void) {
   reply = runApp(2, "00");
   Expect(reply && strcmp(reply, "error=-536608256") == 0, "runApp", reply);
   jclientFree(reply);
+  Expect(waitForOpenings() == 0, "no opening to wait for", NULL);
   jclientFree(NULL);
   jclientDeInit();
   return failures == 0 ? 0 : 1;

@@ -196,6 +196,44 @@ TEST_F(EndToEnd, HitTextsHighlightTheWordsFound) {
   }
 }
 
+// A file agent's object string for a path: type 0, then the path's bytes.
+std::string FileObjectString(const std::string& path) {
+  auto hex = [](unsigned char b) {
+    const char* digits = "0123456789ABCDEF";
+    return std::string{digits[b >> 4], digits[b & 15]};
+  };
+  std::string text = "00000000";
+  for (int i = 0; i < 4; ++i) text += hex(static_cast<unsigned char>(path.size() >> (8 * i)));
+  for (unsigned char c : path) text += hex(c);
+  return text;
+}
+
+// As a new user would: search, then open a hit by its number. Without a
+// desktop it shows in the pager; a document outside the roots never opens.
+TEST_F(EndToEnd, OpenShowsAHitOfTheLastSearchInThePager) {
+  std::string trevalo = std::string(std::getenv("TREVALO_TEST_BIN")) + "/trevalo";
+  auto run = [&](const std::string& command, const std::string& argument, int* exit_code) {
+    platform::Result<platform::RunResult> done = platform::RunProgram(
+        {"/bin/sh", "-c", "exec env -u DISPLAY -u WAYLAND_DISPLAY PAGER=cat \"$0\" \"$1\" \"$2\" 2>&1",
+         trevalo, command, argument});
+    EXPECT_TRUE(done.ok());
+    *exit_code = done.ok() ? done->exit_code : -1;
+    return done.ok() ? done->output : std::string();
+  };
+  int exit_code = -1;
+  run("search", "cinnamon", &exit_code);
+  ASSERT_EQ(exit_code, 0);
+  EXPECT_EQ(run("open", "1", &exit_code), "# Apple pie\n\nA recipe for apple pie with cinnamon.\n");
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(run("open", "2", &exit_code),
+            "trevalo: open: hit 2 is not on the last search's page: it showed hits 1 to 1\n");
+  EXPECT_EQ(exit_code, 1);
+  std::string shown = run("open", FileObjectString("/etc/passwd"), &exit_code);
+  EXPECT_NE(shown.find("Cannot open file"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("root:"), std::string::npos) << shown;
+  EXPECT_EQ(exit_code, 1);
+}
+
 TEST_F(EndToEnd, AgentNames) {
   EXPECT_EQ(Take(getAgentNames()), "name=Documents\nid=0\n");
 }

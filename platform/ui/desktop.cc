@@ -188,6 +188,10 @@ void Desktop::Listen() {
     }
     // Only the same user may command our windows.
     if (!cred || cred->uid != getuid()) continue;
+    if (static_cast<Request>(wire.kind) == Request::kSystemEvent) {
+      DeliverSystemEventFromPeer(wire.command);
+      continue;
+    }
     Handle(wire);
   }
 }
@@ -202,6 +206,7 @@ void Desktop::Handle(const Wire& wire) {
     case Request::kPost:
       state->queue->Post(MSG{window, wire.message, static_cast<WPARAM>(wire.wparam), static_cast<LPARAM>(wire.lparam)});
       break;
+    case Request::kSystemEvent: break;  // for the process, not a window: see Listen
   }
 }
 
@@ -313,6 +318,18 @@ bool SendRequest(const WindowState& state, Request kind, int command, const MSG&
   if (!sock.valid()) return false;
   Wire wire{kMagic, static_cast<uint32_t>(kind), state.serial, msg.message, command,
             static_cast<uint64_t>(msg.wParam), static_cast<int64_t>(msg.lParam)};
+  return sendto(sock.get(), &wire, sizeof wire, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof addr) ==
+         static_cast<ssize_t>(sizeof wire);
+}
+
+bool SendProcessRequest(pid_t pid, Request kind, int command) {
+  Result<std::string> runtime = GetRuntimeDirectory();
+  if (!runtime.ok()) return false;
+  sockaddr_un addr;
+  if (!SocketAddress(SocketPath(*runtime + "desktop/", pid), &addr)) return false;
+  UniqueFd sock(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!sock.valid()) return false;
+  Wire wire{kMagic, static_cast<uint32_t>(kind), 0, 0, command, 0, 0};
   return sendto(sock.get(), &wire, sizeof wire, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof addr) ==
          static_cast<ssize_t>(sizeof wire);
 }

@@ -142,8 +142,22 @@ std::vector<HWND> FindRemote(const std::string& caption);
 // The newest pop-up another process's window owns, or null.
 HWND RemotePopup(const WindowState& owner);
 bool RemoteAlive(const WindowState& state);
-enum class Request : uint32_t { kShow = 1, kForeground = 2, kPost = 3 };
+enum class Request : uint32_t { kShow = 1, kForeground = 2, kPost = 3, kSystemEvent = 4 };
 bool SendRequest(const WindowState& state, Request kind, int command, const MSG& msg);
+// A request for the process itself (kSystemEvent, command the event); false
+// when it has no desktop socket or the request could not be sent.
+bool SendProcessRequest(pid_t pid, Request kind, int command);
+
+// Our top-level windows (published, no parent), in creation order.
+std::vector<HWND> TopLevelWindows();
+
+// System events (system_events.cc): a peer's request, broadcast from a
+// thread of its own so that the desktop's listener never waits for a window.
+void DeliverSystemEventFromPeer(int event);
+// Starts the sources on a thread of their own, each reporting through
+// BroadcastSystemEvent; returns once they listen, with one line for each
+// source that is not there.
+std::vector<std::string> StartSystemEventSources();
 
 }  // namespace platform::ui_internal
 

@@ -79,6 +79,15 @@ std::vector<HWND> WindowsOfThread(const Queue* queue) {
   return out;
 }
 
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> out;
+  std::lock_guard lock(TableMutex());
+  for (const auto& [number, state] : Table()) {
+    if (state->local && state->published && !state->parent) out.push_back(Handle(number));
+  }
+  return out;
+}
+
 HWND InternRemote(pid_t pid, uint64_t start_time, uint64_t serial, const std::string& caption) {
   {
     std::lock_guard lock(TableMutex());

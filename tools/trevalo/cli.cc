@@ -178,6 +178,8 @@ const char* UsageText() {
          "      --rank WORDS      with --advanced: the words that order the hits\n"
          "      --page N          page N of the hits (default 1)\n"
          "      --size N          hits per page, 1 to 200 (default 10)\n"
+         "  open <number>         open hit <number> of the last search in the viewer (on a\n"
+         "                        terminal through $PAGER); or open <object string>\n"
          "  agents                list the enabled agents\n"
          "  serve                 serve searches to the user's other processes until\n"
          "                        stopped; the other commands search through it\n"
@@ -256,6 +258,15 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
       *error = "agents: takes no arguments";
       return false;
     }
+    return true;
+  }
+  if (command == "open") {
+    out->command = Command::kOpen;
+    if (sub_argc != 2) {
+      *error = "open: give one hit number or object string";
+      return false;
+    }
+    out->open = sub_argv[1];
     return true;
   }
   if (command == "serve") {

@@ -16,6 +16,7 @@ enum class Command : int {
   kSearch = 4,
   kAgents = 5,
   kServe = 6,
+  kOpen = 7,
 };
 
 // When hit words are highlighted (--color=WHEN, as ls and grep take it).
@@ -43,6 +44,7 @@ struct Invocation {
   std::vector<std::string> paths;     // add: folders, or with mail mailboxes too
   bool mail = false;                  // add: for the mail agent
   std::vector<std::string> passed;    // index: arguments for the indexer
+  std::string open;                   // open: a hit's number or an object string
   SearchOptions search;
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/last_error.h"
 #include "platform/registry.h"
 #include "platform/process.h"
+#include "last_search.h"
 #include "search_session.h"
 #include "show.h"
 #include "signal_forwarder.h"
@@ -23,6 +25,7 @@
 #include "trvcmn/enum.h"
 #include "trvidx/hit_words.h"
 #include "trvidx/search_codes.h"
+#include "trvjclient/trvjclient.h"
 
 namespace trevalo {
 namespace {
@@ -175,6 +178,46 @@ void WriteRaw(FILE* out, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Keeps the page for "trevalo open"; a search that cannot keep it still
+// shows its hits.
+void KeepPage(std::string_view reply, FILE* err) {
+  platform::Result<std::string> dir = platform::GetRuntimeDirectory();
+  platform::Status kept = dir.ok() ? SaveLastSearch(*dir, PageOfReply(reply)) : dir.status();
+  if (!kept.ok()) std::fprintf(err, "trevalo: search: the hits cannot be kept for \"open\": %s\n", kept.message().c_str());
+}
+
+// A hit number as "trevalo search" shows it; object strings are longer.
+bool IsHitNumber(const std::string& text, long* number) {
+  if (text.empty() || text.size() >= 16) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *number);
+  return ec == std::errc() && end == text.data() + text.size() && *number > 0;
+}
+
+}  // namespace
+
+int RunOpen(const std::string& target, FILE* err) {
+  std::string object_string = target;
+  long number = 0;
+  if (IsHitNumber(target, &number)) {
+    platform::Result<std::string> dir = platform::GetRuntimeDirectory();
+    if (!dir.ok()) return Fail(err, "open", dir.status().message());
+    platform::Result<std::string> hit = HitOfLastSearch(*dir, number);
+    if (!hit.ok()) return Fail(err, "open", hit.status().message());
+    object_string = *hit;
+  }
+  // Here, not in a search service: the viewer may need this terminal.
+  jclientInit();
+  std::unique_ptr<char, decltype(&jclientFree)> reply(runApp(1, object_string.c_str()), jclientFree);
+  const int32_t code = reply ? TrailingError(reply.get()) : TrvSearchCodeAsInt(TRV_E_GENERIC);
+  // The opening tells of its own problems; its failures only set the status.
+  const int failed = code == 0 ? waitForOpenings() : 0;
+  jclientDeInit();
+  if (code != 0) return Fail(err, "open", ErrorText(code));
+  return failed == 0 ? 0 : 1;
+}
+
 int RunSearch(const SearchOptions& typed, bool raw, Color color, ServerUse server, FILE* out, FILE* err) {
   // Everything typed enters the request in the toolkit's code page.
   SearchOptions options = typed;
@@ -194,6 +237,7 @@ int RunSearch(const SearchOptions& typed, bool raw, Color color, ServerUse serve
   if (!reply.ok()) return Fail(err, "search", reply.status().message());
   std::string_view text = *reply;
   int32_t code = TrailingError(text);
+  if (code == 0 || code == kNothingFound) KeepPage(text, err);
   if (raw) {
     WriteRaw(out, text);
   } else if (code == kNothingFound) {

@@ -31,6 +31,10 @@ int RunAdd(const std::vector<std::string>& paths, bool mail, FILE* out, FILE* er
 int RunIndex(const std::vector<std::string>& arguments, FILE* err);
 // search: hit words highlighted in the hits' texts as color says.
 int RunSearch(const SearchOptions& options, bool raw, Color color, ServerUse server, FILE* out, FILE* err);
+// open: a hit of the last search (its number as shown) or an object string,
+// in the viewer, opened in this process so that a viewer on the terminal has
+// it; returns once the viewer has ended.
+int RunOpen(const std::string& target, FILE* err);
 int RunAgents(bool raw, ServerUse server, FILE* out, FILE* err);
 
 }  // namespace trevalo

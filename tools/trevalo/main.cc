@@ -29,6 +29,7 @@ int main(int argc, char** argv) try {
       return trevalo::RunSearch(invocation.search, invocation.raw, invocation.color, server, stdout, stderr);
     case trevalo::Command::kAgents: return trevalo::RunAgents(invocation.raw, server, stdout, stderr);
     case trevalo::Command::kServe: return trevalo::RunServe(stdout, stderr);
+    case trevalo::Command::kOpen: return trevalo::RunOpen(invocation.open, stderr);
   }
   return 1;
 } catch (const std::exception& e) {

@@ -70,6 +70,8 @@ const ErrorCase kErrors[] = {
     {{"add", "--post", "/a"}, "add: unknown option: --post"},
     {{"agents", "x"}, "agents: takes no arguments"},
     {{"serve", "x"}, "serve: takes no arguments"},
+    {{"open"}, "open: give one hit number or object string"},
+    {{"open", "1", "2"}, "open: give one hit number or object string"},
     {{"search"}, "search: nothing to search for"},
     {{"search", "--page", "x", "a"}, "--page: not a number: x"},
     {{"search", "--page", "0", "a"}, "--page: out of range (1 to 200): 0"},
@@ -130,6 +132,9 @@ TEST(Cli, OtherCommands) {
   EXPECT_EQ(invocation.command, Command::kVersion);
   ASSERT_TRUE(Parse({"serve"}, &invocation, &error));
   EXPECT_EQ(invocation.command, Command::kServe);
+  ASSERT_TRUE(Parse({"open", "3"}, &invocation, &error));
+  EXPECT_EQ(invocation.command, Command::kOpen);
+  EXPECT_EQ(invocation.open, "3");
   // --server before the command or among a search's options.
   for (const auto& words : {std::vector<std::string>{"--server", "agents"},
                             std::vector<std::string>{"search", "x", "--server"}}) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,8 +76,6 @@ class Serve : public testing::Test {
     // Before any service runs: the replies of this process's own searches.
     for (const auto& command : kCommands) expected_.push_back(Trevalo(command));
     ASSERT_EQ(expected_[0].output.substr(0, 13), "docs=1 10 12\n") << expected_[0].output;
-    // The service's dispatcher.
-    setenv("LD_LIBRARY_PATH", STANDIN_DISPATCHER_DIR, 1);
   }
 
   void TearDown() override {
@@ -138,8 +137,15 @@ TEST_F(Serve, TheDispatcherCountsTheConnections) {
     ASSERT_TRUE(held->Call(Op::kGetAgentNames).ok());
     EXPECT_EQ(Trevalo({"search", "--server", "cinnamon"}).exit_code, 0);
   }
-  std::string printed = Stop();
-  EXPECT_EQ(printed,
+  // The dispatcher's icon as the terminal presenter prints it; the rest
+  // (which system event sources this machine has) is left aside.
+  std::istringstream printed(Stop());
+  std::string icon;
+  for (std::string line; std::getline(printed, line);) {
+    if (line.starts_with("icon ")) icon += line + "\n";
+  }
+  EXPECT_EQ(icon,
+            "icon added: Trevalo CD-ROM Query Dispatcher\n"
             "icon changed: Trevalo Query Dispatcher - 1 Connection\n"
             "icon changed: Trevalo Query Dispatcher - 2 Connections\n"
             "icon changed: Trevalo Query Dispatcher - 1 Connection\n"
