@@ -13,6 +13,7 @@
 #include "client_state.h"
 #include "debug_log_dialog.h"
 #include "open_document.h"
+#include "platform/dialog.h"
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/ui_types.h"
@@ -291,14 +292,24 @@ void showIndexer(void) {
     caption = platform::LoadString(s.resources, jclient::kStrIndexerCaption);
   }
   if (platform::HWND window = platform::FindWindow(caption)) {
-    platform::ShowWindow(window, platform::SW_RESTORE);
-    platform::SetForegroundWindow(window);
+    // A modal dialog of the indexer's is what the person must answer first.
+    platform::HWND popup = platform::GetLastActivePopup(window);
+    // Whether another process's window is minimised is not known here;
+    // restoring one that is not changes nothing.
+    if (platform::IsIconic(window) || platform::GetWindowProcessId(window) != getpid())
+      platform::ShowWindow(window, platform::SW_RESTORE);
+    platform::ShowWindow(popup, platform::SW_SHOWNORMAL);
+    platform::SetForegroundWindow(popup);
     return;
   }
   // A failure to start is not reported.
   platform::SpawnOptions options;
   options.argv = {IndexerProgram()};
+  // Detached from the caller and its streams: the indexer outlives it and
+  // holds no pipe or terminal of the caller's open.
   options.in = platform::Stdio::kNull;
+  options.out = platform::Stdio::kNull;
+  options.err = platform::Stdio::kNull;
   options.detach = true;
   (void)platform::Spawn(options);
 }
