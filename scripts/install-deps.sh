@@ -15,6 +15,7 @@ packages=(
   xapian-tools python3
   libsystemd-dev dbus-daemon
   tmux
+  libcpp-httplib-dev nlohmann-json3-dev chromium
 )
 # Optional groups, installed only for the caller that names them.
 fuzz_packages=(clang-14 libclang-rt-14-dev)   # --fuzz: fuzz/run.sh

@@ -52,9 +52,4 @@ Result<std::string> SearchSession::GetAgentNames() {
   return Take(getAgentNames());
 }
 
-Result<std::string> SearchSession::RunApp(int mode, const std::string& object_string) {
-  if (service_) return service_->Call(Op::kRunApp, mode, object_string);
-  return Take(runApp(mode, object_string.c_str()));
-}
-
 }  // namespace trevalo

@@ -32,7 +32,6 @@ class SearchSession {
   // "error=", which stays in the reply.
   platform::Result<std::string> SubmitQuery(const std::string& request, int page_size);
   platform::Result<std::string> GetAgentNames();
-  platform::Result<std::string> RunApp(int mode, const std::string& object_string);
 
 
  private:

@@ -13,7 +13,9 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "service/service.h"
+#include "trvcmn/config.h"
 #include "trvjclient/trvjclient.h"
+#include "web/search_page.h"
 
 namespace trevalo {
 namespace {
@@ -58,6 +60,34 @@ void RemoveSocket() {
   if (g_socket_path != nullptr) unlink(g_socket_path->c_str());
 }
 
+// The search page's port: "SearchPagePort" of the configuration, 0 (any
+// free port) when it is not set.
+bool PagePort(int* port, std::string* error) {
+  uint32_t value = 0;
+  if (!GetRegValue(trvcmn::kConfigRoot, "SearchPagePort", &value)) value = 0;
+  if (value > 65535) return *error = "SearchPagePort: not a port: " + std::to_string(value), false;
+  *port = static_cast<int>(value);
+  return true;
+}
+
+// The page's files as installed: <prefix>/share/trevalo/search-page beside
+// <prefix>/bin.
+std::string PageFiles() {
+  std::string bin;
+  GetAppPath(&bin);
+  return bin + "/../share/trevalo/search-page";
+}
+
+// On a desktop the page opens in the user's browser.
+void OpenInBrowser(const std::string& url) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return;
+  platform::SpawnOptions options;
+  options.argv = {"xdg-open", url};
+  options.out = options.err = platform::Stdio::kNull;
+  options.detach = true;
+  (void)platform::Spawn(options);
+}
+
 }  // namespace
 
 int RunServe(FILE* out, FILE* err) {
@@ -84,12 +114,21 @@ int RunServe(FILE* out, FILE* err) {
   if (!LoadDispatcher(&dispatcher, &error)) return std::fprintf(err, "trevalo: serve: %s\n", error.c_str()), 1;
   g_socket_path = new std::string((*service)->socket_path());
   std::atexit(RemoveSocket);
+  PageOptions page_options;
+  if (!PagePort(&page_options.port, &error)) return std::fprintf(err, "trevalo: serve: %s\n", error.c_str()), 1;
+  page_options.files = PageFiles();
+  page_options.language = GetLanguage();
+  page_options.socket_path = *g_socket_path;
+  platform::Result<std::unique_ptr<SearchPage>> page = SearchPage::Start(page_options);
+  if (!page.ok()) return std::fprintf(err, "trevalo: serve: %s\n", page.status().message().c_str()), 1;
   jclientInit();
-  std::fprintf(out, "serving searches at %s\n", g_socket_path->c_str());
+  std::fprintf(out, "serving searches at %s\nsearch page at %s\n", g_socket_path->c_str(), (*page)->url().c_str());
   std::fflush(out);
+  OpenInBrowser((*page)->url());
   (*service)->Run(stop[0]);
   // The socket is gone; a new service may make its own from now on.
   delete std::exchange(g_socket_path, nullptr);
+  page->reset();
   jclientDeInit();
   return 0;
 }
