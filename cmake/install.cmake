@@ -11,14 +11,14 @@ set(TREVALO_PROGRAM_RPATH "$ORIGIN/${libdir_from_bindir}")
 
 # Programs people run; zeruzovoru is also the program the front ends start,
 # found beside them.
-set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext dispspec trvrun)
+set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext dispspec trvrun quarn-props)
 # Helper programs the deliverables start, below lib/trevalo/ (their run-time
 # path is set where they are defined).
 set(TREVALO_INSTALL_VIEWERS quikview)
 set(TREVALO_INSTALL_LIBRARIES
   platform_base platform_registry platform_module platform_process platform_ui
   platform_ole platform_com platform_adsi
-  trvcmn PTV_CMNDE trvidx trvjclient trvjclientDE ptvdll ptvdllDE trvfiles trvmail)
+  trvcmn PTV_CMNDE trvidx trvjclient trvjclientDE ptvdll ptvdllDE trvfiles trvmail quarnadmin quarngadmin)
 set(TREVALO_INSTALL_HEADER_DIRS common/include engine/include jclient/include dispatcher/include)
 
 # Called once every component has defined its targets; a deliverable whose

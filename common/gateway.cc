@@ -1,9 +1,7 @@
 // CGateway: the table of enabled gateways and their operation tables.
 #include "trvcmn/gateway.h"
 
-#include "platform/error_codes.h"
 #include "platform/module.h"
-#include "platform/registry.h"
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
 
@@ -23,23 +21,11 @@ std::string ReadRecord(const std::string& key, GATEWAY_ENTRY* entry) {
   return library;
 }
 
-// The gateway keys. Without a "Gateways" key there is none, and reading the
-// table writes nothing to the configuration (a listing would create the key).
-std::vector<std::string> GatewayKeys() {
-  platform::HKEY key = nullptr;
-  if (platform::RegOpenKey(HKEY_CURRENT_USER, trvcmn::kGatewaysKey, platform::KEY_READ, &key) ==
-      platform::ERROR_FILE_NOT_FOUND) {
-    return {};
-  }
-  platform::RegCloseKey(key);
-  uint32_t listed = 0;
-  return EnumGateways(&listed);
-}
-
 }  // namespace
 
 CGateway::CGateway() : count(0) {
-  const std::vector<std::string> keys = GatewayKeys();
+  uint32_t listed = 0;
+  const std::vector<std::string> keys = EnumGateways(&listed);
   entries.reserve(keys.size());
   for (const std::string& key : keys) {
     int enable = 1;
@@ -52,7 +38,8 @@ CGateway::CGateway() : count(0) {
 }
 
 CGateway::CGateway(unsigned long type) : count(0) {
-  for (const std::string& key : GatewayKeys()) {
+  uint32_t listed = 0;
+  for (const std::string& key : EnumGateways(&listed)) {
     GATEWAY_ENTRY entry;
     const std::string library = ReadRecord(key, &entry);
     if (entry.type != type) continue;

@@ -166,6 +166,28 @@ bool FreeLibrary(HMODULE module) {
   return true;
 }
 
+HMODULE ModuleOfAddress(const void* address) {
+  Dl_info info;
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+    Fail(ERROR_MOD_NOT_FOUND, "no library holds that address");
+    return nullptr;
+  }
+  void* dl = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (dl == nullptr) {
+    const char* e = dlerror();
+    Fail(ERROR_MOD_NOT_FOUND, e ? e : std::string(info.dli_fname) + ": not loaded");
+    return nullptr;
+  }
+  std::lock_guard lock(TableMutex());
+  Module*& module = Table()[dl];
+  if (module) {
+    dlclose(dl);  // the listed module holds the loader's reference already
+  } else {
+    module = new Module{dl, 1};  // keeps the loader's reference for good
+  }
+  return module;
+}
+
 std::string GetModuleFileName(HMODULE module) {
   if (!module) {
     char buf[PATH_MAX];

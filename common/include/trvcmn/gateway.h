@@ -58,8 +58,7 @@ class TRVCMN_EXPORT CGateway {
   // Loads every enabled gateway ("Enable" missing counts as enabled), in
   // the store's order of the keys; a gateway whose library does not load,
   // lacks initGateway or returns no table is skipped and takes no
-  // position. Without a "Gateways" key the table is empty and the key is
-  // not made.
+  // position. Listing the gateways creates the "Gateways" key when absent.
   CGateway();
   // Loads the first gateway whose "Type" is type, enabled or not; an empty
   // table when there is none or it cannot be loaded.

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/error_codes.h"
+#include "platform/server_registration.h"
 #include "platform/registry.h"
 #include "test_server.h"
 #include "trvtest/sandbox.h"
@@ -78,6 +81,32 @@ TEST_F(ClassFactory, Failures) {
             S_OK);
   void* aggregated = nullptr;
   EXPECT_EQ(factory->CreateInstance(factory.get(), ITestValue::kIid, &aggregated), CLASS_E_NOAGGREGATION);
+}
+
+// What InprocServer32 of clsid names, or "" without the key.
+std::string RegisteredPath(const CLSID& clsid) {
+  HKEY key = nullptr;
+  if (RegOpenKey(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(clsid) + "\\InprocServer32", KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return "";
+  char value[PATH_MAX] = {};
+  uint32_t size = sizeof value - 1;
+  RegQueryValue(key, "", nullptr, reinterpret_cast<uint8_t*>(value), &size);
+  RegCloseKey(key);
+  return value;
+}
+
+TEST(ServerRegistration, ThroughTheServersExports) {
+  trvtest::Sandbox sandbox;
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(TREVALO_TEST_SERVER, real), nullptr);
+  ASSERT_EQ(RegisterServerLibrary(TREVALO_TEST_SERVER), S_OK);
+  EXPECT_EQ(RegisteredPath(kRegistered), real);
+  ASSERT_EQ(UnregisterServerLibrary(TREVALO_TEST_SERVER), S_OK);
+  EXPECT_EQ(RegisteredPath(kRegistered), "");
+
+  EXPECT_EQ(RegisterServerLibrary(sandbox.Path("missing.so")), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(UnregisterServerLibrary("libc.so.6"), HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
 }
 
 TEST(ClassFactoryWithoutCom, NeedsInitialisation) {

@@ -110,6 +110,27 @@ TEST(Module, BadHandles) {
   }
 }
 
+TEST(Module, LibraryFindsItsOwnHandle) {
+  HMODULE m = platform::LoadLibrary("module_test_lib");
+  ASSERT_NE(m, nullptr) << platform::ModuleErrorText();
+  auto own = platform::GetProc<HMODULE (*)()>(m, "TestLibOwnModule");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own(), m);
+  // No reference more: the one FreeLibrary unloads it.
+  EXPECT_TRUE(platform::FreeLibrary(m));
+  EXPECT_EQ(platform::GetProcAddress(m, "TestLibAnswer"), nullptr);
+
+  // A library linked in rather than loaded gets a handle all the same.
+  HMODULE linked = platform::ModuleOfAddress(reinterpret_cast<const void*>(&platform::LoadLibrary));
+  ASSERT_NE(linked, nullptr) << platform::ModuleErrorText();
+  EXPECT_EQ(BaseName(platform::GetModuleFileName(linked)), "platform_module.so");
+  EXPECT_EQ(platform::ModuleOfAddress(reinterpret_cast<const void*>(&platform::FreeLibrary)), linked);
+
+  platform::SetLastError(0);
+  EXPECT_EQ(platform::ModuleOfAddress(nullptr), nullptr);
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_MOD_NOT_FOUND);
+}
+
 TEST(Module, MainProgramFileName) {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

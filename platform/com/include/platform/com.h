@@ -5,6 +5,12 @@
 // reference that its receiver gives back with Release. Interfaces are
 // abstract classes deriving from IUnknown; objects of our own derive from
 // ComObject<...> below.
+//
+// An interface's table of functions is its slots in declaration order,
+// IUnknown's three first, as a caller built by another compiler (or in C)
+// indexes it. So no interface declares a virtual destructor, which would
+// take slots of its own: objects are destroyed by their own Release, and
+// ComObject's destructor is virtual, placed after every interface slot.
 #ifndef TREVALO_PLATFORM_COM_H_
 #define TREVALO_PLATFORM_COM_H_
 
@@ -33,7 +39,7 @@ class IUnknown {
   virtual uint32_t Release() = 0;
 
  protected:
-  virtual ~IUnknown() = default;
+  ~IUnknown() = default;  // not virtual: see above
 };
 
 // The interface identifier of an interface type: each interface declares
@@ -70,7 +76,7 @@ class ComObject : public Interfaces... {
 
  protected:
   ComObject() = default;
-  ~ComObject() override = default;
+  virtual ~ComObject() = default;
 
  private:
   template <typename T, typename...>

@@ -41,6 +41,14 @@ Fn GetProc(HMODULE module, const char* name) {
 // Drops one reference; the library is unloaded with the last one.
 bool FreeLibrary(HMODULE module);
 
+// The library that holds address (code or data of it), without a reference
+// more, as a library finds its own handle: ModuleOfAddress(&SomeFunction).
+// A library loaded otherwise than through LoadLibrary (linked in) is listed
+// from then on and stays loaded. Null with ERROR_MOD_NOT_FOUND when no
+// loaded library holds address (the host program is no library: its path
+// is GetModuleFileName(nullptr)).
+HMODULE ModuleOfAddress(const void* address);
+
 // The full path of a loaded library, or of the host program when module is
 // null. Empty on failure (last error set).
 std::string GetModuleFileName(HMODULE module);
