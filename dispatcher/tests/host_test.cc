@@ -161,6 +161,17 @@ TEST_F(DispatcherHostTest, ConfirmedExitEndsTheHost) {
   EXPECT_EQ(ExitCode(host.process), 0);
 }
 
+// A host may end while the dispatcher thread is still showing and closing
+// windows: the end must not pull the desktop from under it. The fault shows
+// only when the two meet, so several hosts end that way.
+TEST_F(DispatcherHostTest, HostEndsCleanlyWhileTheDispatcherIsBusy) {
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    platform::Child host = Start({"exit-busy"});
+    EXPECT_EQ(ExitCode(host.process), 0);
+  }
+}
+
 TEST_F(DispatcherHostTest, RemoveIconMessageTakesTheIconAway) {
   platform::Child host = Start({"remove-icon", "open"});
   LineReader out(host.out.get());

@@ -6,6 +6,9 @@
 //   exit-yes         Exit from the icon's menu, confirmed; then waits for
 //                    the end without reading further commands
 //   remove-icon      message 1125 to the dispatcher window
+//   exit-busy        keeps the dispatcher thread opening and closing the
+//                    exit confirmation (answered No), and ends the process
+//                    with exit(0) while it does
 //
 // "ready" means that the dispatcher window exists (found by its English
 // caption unless a connection was counted).
@@ -15,6 +18,7 @@
 // ("dialog 103"), flushed at once.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +37,10 @@ namespace {
 
 constexpr char kCaption[] = "Trevalo Search CD-ROM Toolkit Query Dispatcher";
 
+// Set by exit-busy: the exit confirmation is refused, and counted.
+std::atomic<bool> refuse_exit{false};
+std::atomic<int> confirmations{0};
+
 class PrintingPresenter final : public platform::Presenter {
  public:
   int ShowMessageBox(const platform::MessageBoxRequest&) override { return 1; }
@@ -40,7 +48,8 @@ class PrintingPresenter final : public platform::Presenter {
   void DialogShown(std::shared_ptr<platform::DialogDriver> dialog) override {
     uint32_t id = dialog->Snapshot().template_id;
     Print("dialog " + std::to_string(id));
-    dialog->Press(id == 103 ? 1 : 2);  // Yes to the exit confirmation; anything else closes
+    if (id == 103) ++confirmations;
+    dialog->Press(id == 103 && !refuse_exit ? 1 : 2);  // Yes to the exit confirmation; anything else closes
   }
   uint32_t TrackMenu(const platform::MenuRequest&) override { return 1011; }  // Exit
   void NotifyIconChanged(const platform::NotifyIconEvent& e) override {
@@ -100,6 +109,12 @@ int main(int argc, char** argv) {
     } else if (command == "exit-yes") {
       platform::ClickNotifyIcon(Dispatcher(), 104, platform::IconClick::kRight);
       for (;;) pause();
+    } else if (command == "exit-busy") {
+      refuse_exit = true;
+      platform::HWND window = Dispatcher();
+      for (int click = 0; click < 100; ++click) platform::ClickNotifyIcon(window, 104, platform::IconClick::kRight);
+      while (confirmations < 5) usleep(1000);
+      std::exit(0);
     } else if (command == "remove-icon") {
       platform::SendMessage(Dispatcher(), 1125, 0, 0);
     } else {

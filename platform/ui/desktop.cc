@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -65,7 +66,6 @@ std::string SocketPath(const std::string& dir, pid_t pid) { return dir + std::to
 class Desktop {
  public:
   static Result<Desktop*> Get();
-  ~Desktop();
 
   const std::string& dir() const { return dir_; }
   Status Write(uintptr_t handle, uintptr_t owner, const std::string& caption);
@@ -74,6 +74,7 @@ class Desktop {
  private:
   Desktop() = default;
   Status Start();
+  void Leave();
   void Listen();
   void Handle(const Wire& wire);
   std::string RecordPath(uintptr_t handle) const {
@@ -89,17 +90,21 @@ class Desktop {
   std::map<uintptr_t, std::string> records_;
 };
 
+// Never destroyed: threads other than the one that ends the process (a
+// library's own window thread) may still make and close windows while
+// static objects are torn down. Its files are taken away at exit instead.
 Result<Desktop*> Desktop::Get() {
-  static std::mutex mu;
-  static std::unique_ptr<Desktop> desktop;
-  std::lock_guard lock(mu);
+  static auto* mu = new std::mutex;
+  static Desktop* desktop = nullptr;
+  std::lock_guard lock(*mu);
   if (!desktop) {
     std::unique_ptr<Desktop> fresh(new Desktop);
     Status started = fresh->Start();
     if (!started.ok()) return started;
-    desktop = std::move(fresh);
+    desktop = fresh.release();
+    std::atexit([] { desktop->Leave(); });
   }
-  return desktop.get();
+  return desktop;
 }
 
 Status Desktop::Start() {
@@ -123,12 +128,16 @@ Status Desktop::Start() {
   return Status();
 }
 
-Desktop::~Desktop() {
+// The process ends: nobody is to find its windows or command them any more.
+// Windows its other threads publish from here on leave stale records, which
+// lookups remove once the process is gone.
+void Desktop::Leave() {
   uint64_t one = 1;
   (void)!write(stop_.get(), &one, sizeof one);
-  if (listener_.joinable()) listener_.join();
   unlink(SocketPath(dir_, getpid()).c_str());
+  std::lock_guard lock(mu_);
   for (const auto& [handle, path] : records_) unlink(path.c_str());
+  records_.clear();
 }
 
 Status Desktop::Write(uintptr_t handle, uintptr_t owner, const std::string& caption) {

@@ -101,14 +101,14 @@ TEST(QuarnPropsOnSamba, SetsUnixAttributesThatLdapsearchReadsBack) {
                            "gecos: Pat Unix, room 4\n"})
     EXPECT_NE(user.find(line), std::string::npos) << line << "in:\n" << user;
 
-  // Refused by the directory: reported, nothing of it stored.
+  // The page hands -7 to the directory as it is. This domain's uidNumber,
+  // there before schemaext, has no range (unlike the test directory's), so
+  // the directory takes it.
   status = quarnprops::SetFields("LDAP://" + kUser, {{"Uid", "-7"}, {"Shell", "/bin/sh"}}, &shown);
-  if (status.ok()) {
-    // A directory without a range on uidNumber takes it as it is.
-    EXPECT_NE(LdapSearch(**dc, kUser, "uidNumber").find("uidNumber: -7\n"), std::string::npos);
-  } else {
-    EXPECT_NE(LdapSearch(**dc, kUser, "loginShell").find("loginShell: /bin/zsh\n"), std::string::npos);
-  }
+  EXPECT_TRUE(status.ok()) << status.message();
+  user = LdapSearch(**dc, kUser, "uidNumber loginShell");
+  EXPECT_NE(user.find("uidNumber: -7\n"), std::string::npos) << user;
+  EXPECT_NE(user.find("loginShell: /bin/sh\n"), std::string::npos) << user;
 
   AddEntry(kGroup, "Unix Crew", "group");
   status = quarnprops::SetFields("LDAP://" + kGroup, {{"Gid", "600"}, {"Group members", "pat\r\nsam"}}, &shown);
