@@ -1,13 +1,14 @@
-// dialogshot: a dialog or property page of any deliverable as a PNG, drawn
+// dialogshot: a dialog or property page of a deliverable as a PNG, drawn
 // by the desktop presenter on an X server of its own (Xvfb).
 //
-//   dialogshot [--page] [-o FILE.png] LIBRARY... DIALOG
+//   dialogshot [--german] [--page] [-o FILE.png] DELIVERABLE DIALOG
 //
-// The dialog (a number, or a name) comes from the first LIBRARY whose
-// resources hold it: a language library (trvjclientDE, ptvdllDE) for the
-// German dialogs, the deliverable itself for the English ones. --page
-// shows it as the only page of a property sheet. Exit status: 0 written,
-// 1 failed (the reason on standard error), 64 bad arguments.
+// DELIVERABLE is one of the deliverables below (their built-in English
+// resources, and with --german their German resource library first), or
+// any library that exports its resources (TrevaloResources). DIALOG is
+// the template's number or name. --page shows it as the only page of a
+// property sheet. Exit status: 0 written (its path printed), 1 failed (the
+// reason on standard error), 64 bad arguments.
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "client_strings.h"
+#include "dispatcher_resources.h"
 #include "platform/codepage.h"
 #include "platform/desktop_presenter.h"
 #include "platform/dialog.h"
@@ -33,8 +36,19 @@ namespace {
 
 using namespace platform;
 
+struct Deliverable {
+  const char* name;
+  const TrevaloResourceTable& (*built_in)();
+  const char* german;  // its resource library
+};
+constexpr Deliverable kDeliverables[] = {
+    {"trvjclient", jclient::BuiltInStrings, "trvjclientDE"},
+    {"ptvdll", ptvdll::BuiltInResources, "ptvdllDE"},
+};
+
 int Usage() {
-  std::fprintf(stderr, "usage: dialogshot [--page] [-o FILE.png] LIBRARY... DIALOG\n");
+  std::fprintf(stderr, "usage: dialogshot [--german] [--page] [-o FILE.png] DELIVERABLE DIALOG\n"
+                       "  DELIVERABLE: trvjclient, ptvdll, or a library that exports TrevaloResources\n");
   return 64;
 }
 
@@ -78,12 +92,14 @@ intptr_t ShowsAsItIs(HWND, UINT message, WPARAM, LPARAM) { return message == WM_
 
 int main(int argc, char** argv) {
   std::string out;
-  bool page = false;
+  bool page = false, german = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--page") {
       page = true;
+    } else if (a == "--german") {
+      german = true;
     } else if (a == "-o" && i + 1 < argc) {
       out = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
@@ -92,29 +108,38 @@ int main(int argc, char** argv) {
       args.push_back(a);
     }
   }
-  if (args.size() < 2) return Usage();
-  std::string dialog_name = args.back();
-  args.pop_back();
+  if (args.size() != 2) return Usage();
+  const std::string& library = args[0];
+  const std::string& dialog_name = args[1];
   char* end = nullptr;
   unsigned long number = std::strtoul(dialog_name.c_str(), &end, 10);
   bool by_number = end != dialog_name.c_str() && *end == '\0';
-  ResourceRef ref = by_number ? MAKEINTRESOURCE(number) : dialog_name.c_str();
+  ResourceRef ref = by_number ? ResourceRef(uint32_t(number)) : ResourceRef(dialog_name.c_str());
   if (out.empty()) out = dialog_name + ".png";
 
-  const DialogTemplate* dialog = nullptr;
-  HMODULE from = nullptr;
-  for (const std::string& name : args) {
-    HMODULE module = LoadLibrary(name);
-    if (module == nullptr) return Fail("cannot load " + name + ": " + ModuleErrorText());
-    const TrevaloResourceTable* table = ModuleResources(module);
-    if (table == nullptr) return Fail(name + " has no resources (it exports no " + kResourceEntryPoint + ")");
-    dialog = FindDialog(*table, ref);
-    if (dialog != nullptr) {
-      from = module;
-      break;
+  // The deliverable's own resources, or the library's; German first when asked.
+  const TrevaloResourceTable* built_in = nullptr;
+  std::string german_library = library + "DE";
+  for (const Deliverable& d : kDeliverables) {
+    if (library == d.name) {
+      built_in = &d.built_in();
+      german_library = d.german;
     }
   }
-  if (dialog == nullptr) return Fail("no dialog " + dialog_name + " in " + args.front());
+  HMODULE module = nullptr;
+  if (built_in == nullptr) {
+    module = LoadLibrary(library);
+    if (module == nullptr) return Fail("cannot load " + library + ": " + ModuleErrorText());
+    built_in = ModuleResources(module);
+    if (built_in == nullptr) return Fail(library + " has no resources (it exports no " + kResourceEntryPoint + ")");
+  }
+  ResourceSource resources(built_in);
+  if (german) {
+    HMODULE de = LoadLibrary(german_library);
+    if (de == nullptr || !resources.Use(de)) return Fail("no German resources: " + german_library);
+  }
+  const DialogTemplate* dialog = resources.FindDialog(ref);
+  if (dialog == nullptr) return Fail("no dialog " + dialog_name + " in " + library);
 
   std::string error;
   if (!StartXvfb(&error)) return Fail(error);
@@ -136,7 +161,6 @@ int main(int argc, char** argv) {
     HPROPSHEETPAGE handle = CreatePropertySheetPage(&record);
     PROPSHEETHEADER header;
     header.dwFlags = PSH_MODELESS;
-    header.hInstance = from;
     caption = "Properties";
     header.pszCaption = caption.c_str();
     header.nPages = 1;

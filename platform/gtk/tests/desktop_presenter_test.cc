@@ -1,23 +1,13 @@
 // The desktop presenter driven as a person would: real keys and clicks
-// through the X server (xdotool), the icon read over D-Bus as a panel
-// would. The program starts its own X server (Xvfb) and session bus.
-#include <fcntl.h>
+// through the X server, the icon read over D-Bus as a panel would.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/desktop_presenter.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/menu.h"
@@ -27,145 +17,14 @@
 #include "platform/property_sheet.h"
 #include "platform/window.h"
 #include "trvtest/sandbox.h"
-
-// After the platform's headers: GLib's TRUE and FALSE are macros.
-#include <gio/gio.h>
+// Last: it brings GLib, whose TRUE and FALSE are macros.
+#include "desktop_session.h"
 
 namespace {
 
-using namespace platform;
-using namespace std::chrono_literals;
+using namespace desktop_session;
 
-// Starts argv with its standard output on a pipe; the pid, or -1. It
-// ends with this program, whichever way this program ends.
-pid_t Spawn(const std::vector<std::string>& args, int* out_fd) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    dup2(fds[1], 1);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  *out_fd = fds[0];
-  return pid;
-}
-
-// The first line the program writes, waiting up to 20 s.
-std::string FirstLine(int fd) {
-  std::string line;
-  auto until = std::chrono::steady_clock::now() + 20s;
-  char ch;
-  fcntl(fd, F_SETFL, O_NONBLOCK);
-  while (std::chrono::steady_clock::now() < until) {
-    ssize_t n = read(fd, &ch, 1);
-    if (n == 1 && ch == '\n') return line;
-    if (n == 1) line += ch;
-    if (n == 0) break;
-    if (n < 0) std::this_thread::sleep_for(10ms);
-  }
-  return line;
-}
-
-// Runs a command to its end; its standard output.
-std::string Command(const std::vector<std::string>& args) {
-  int fd;
-  pid_t pid = Spawn(args, &fd);
-  std::string out;
-  char buf[256];
-  for (ssize_t n; pid > 0 && (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(fd);
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  return out;
-}
-
-// The X server and the session bus, for the whole program, before
-// anything opens a display.
-class Desktop : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fd;
-    pid_t xvfb = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, &fd);
-    ASSERT_GT(xvfb, 0);
-    std::string display = FirstLine(fd);
-    close(fd);
-    ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
-    setenv("DISPLAY", (":" + display).c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    pid_t bus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1",
-                  "--address=unix:dir=" + std::string(sandbox_.dir())},
-                 &fd);
-    ASSERT_GT(bus, 0);
-    std::string address = FirstLine(fd);
-    close(fd);
-    ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    // Software drawing, and no accessibility bus to look for.
-    setenv("GSK_RENDERER", "cairo", 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("GTK_A11Y", "none", 1);
-    std::string error;
-    std::shared_ptr<Presenter> desktop = LoadDesktopPresenter(&error);
-    ASSERT_NE(desktop, nullptr) << error;
-    SetPresenter(desktop);
-  }
-  // The server and the bus stay to the end: GTK ends the process when its
-  // display goes. They end with it (Spawn).
-  void TearDown() override { SetPresenter(nullptr); }
-
- private:
-  trvtest::Sandbox sandbox_;
-};
-
-const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new Desktop);
 const trvtest::Sandbox kFiles;
-
-// The window with that title once it shows (10 s at most).
-bool WaitForWindow(const std::string& title, ShownWindow* shown, const std::function<bool(const ShownWindow&)>& until =
-                                                                      [](const ShownWindow&) { return true; }) {
-  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
-    if (ReadDesktopWindow(title, shown) && until(*shown)) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
-const ShownControl* ControlOf(const ShownWindow& window, int id, const std::string& kind = "") {
-  for (const ShownControl& c : window.controls) {
-    if (c.id == id && (kind.empty() || c.kind == kind)) return &c;
-  }
-  return nullptr;
-}
-
-// The newest X window of that title, on top, with the keyboard's focus
-// (there is no window manager to do either).
-std::string Focus(const std::string& title) {
-  std::string ids = Command({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
-  ids.pop_back();
-  std::string id = ids.substr(ids.rfind('\n') + 1);
-  Command({"xdotool", "windowraise", id});
-  Command({"xdotool", "windowfocus", "--sync", id});
-  return id;
-}
-
-void Click(const std::string& title, const ShownControl& c) {
-  std::string window = Focus(title);
-  Command({"xdotool", "mousemove", "--window", window, std::to_string(c.x + c.cx / 2), std::to_string(c.y + c.cy / 2),
-       "click", "1"});
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
 
 constexpr int kNameEdit = 101;
 constexpr ControlTemplate kGreetingControls[] = {
@@ -375,78 +234,6 @@ TEST(DesktopPresenter, SheetApplyIsEnabledByAChange) {
   EXPECT_EQ(result, 1);
 }
 
-// A watcher as a panel runs it: it takes the items that register.
-class Watcher {
- public:
-  Watcher() {
-    thread_ = std::thread([this] {
-      g_main_context_push_thread_default(context_);
-      bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-      static const char kXml[] = R"xml(<node><interface name="org.kde.StatusNotifierWatcher">
-        <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
-        </interface></node>)xml";
-      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
-      static const GDBusInterfaceVTable vtable = {
-          [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* args,
-             GDBusMethodInvocation* invocation, gpointer self) {
-            const char* service = nullptr;
-            g_variant_get(args, "(&s)", &service);
-            static_cast<Watcher*>(self)->items_.push_back(service);
-            g_dbus_method_invocation_return_value(invocation, nullptr);
-          },
-          nullptr, nullptr, {}};
-      g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this, nullptr,
-                                        nullptr);
-      g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
-                                   nullptr, nullptr, nullptr);
-      g_dbus_node_info_unref(node);
-      while (!stop_) g_main_context_iteration(context_, true);
-      g_object_unref(bus_);
-    });
-  }
-  ~Watcher() {
-    stop_ = true;
-    g_main_context_wakeup(context_);
-    thread_.join();
-    g_main_context_unref(context_);
-  }
-  // The first item registered (10 s at most), read only on the watcher's thread.
-  std::string Item() {
-    std::string item;
-    WaitFor([&] {
-      Call([&] { item = items_.empty() ? "" : items_.front(); });
-      return !item.empty();
-    });
-    return item;
-  }
-  // A call on the bus, as the panel makes it.
-  GVariant* Ask(const std::string& service, const char* interface, const char* method, GVariant* args) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(bus, service.c_str(), "/StatusNotifierItem", interface, method, args,
-                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    g_object_unref(bus);
-    return reply;
-  }
-
- private:
-  void Call(const std::function<void()>& fn) {
-    std::atomic<bool> done{false};
-    g_main_context_invoke(context_, [](gpointer p) {
-      auto* pair = static_cast<std::pair<const std::function<void()>*, std::atomic<bool>*>*>(p);
-      (*pair->first)();
-      *pair->second = true;
-      return G_SOURCE_REMOVE;
-    }, new std::pair<const std::function<void()>*, std::atomic<bool>*>(&fn, &done));
-    while (!done) std::this_thread::sleep_for(5ms);
-  }
-
-  GMainContext* context_ = g_main_context_new();
-  GDBusConnection* bus_ = nullptr;
-  std::atomic<bool> stop_{false};
-  std::vector<std::string> items_;
-  std::thread thread_;
-};
-
 constexpr char kIconSvg[] =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><rect width="16" height="16" fill="#c00"/></svg>)";
 const IconResource kIcon = {104, nullptr, "image/svg+xml", reinterpret_cast<const unsigned char*>(kIconSvg),
@@ -495,19 +282,8 @@ TEST(DesktopPresenter, IconOnTheBusAndItsMenu) {
   ASSERT_FALSE(item.empty()) << "no item registered with the watcher";
   // The tip, as a panel reads it.
   std::string tip;
-  ASSERT_TRUE(WaitFor([&] {
-    GVariant* reply = panel.Ask(item, "org.freedesktop.DBus.Properties", "Get",
-                                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "ToolTip"));
-    if (reply == nullptr) return false;
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    const char* title = nullptr;
-    g_variant_get(value, "(&s@a(iiay)&s&s)", nullptr, nullptr, &title, nullptr);
-    tip = title;
-    g_variant_unref(value);
-    g_variant_unref(reply);
-    return tip == "Trevalo Query Dispatcher - 1 Connection";
-  })) << tip;
+  EXPECT_TRUE(WaitFor([&] { return (tip = ToolTip(panel, item)) == "Trevalo Query Dispatcher - 1 Connection"; }))
+      << tip;
   GVariant* pixmap = panel.Ask(item, "org.freedesktop.DBus.Properties", "Get",
                                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"));
   ASSERT_NE(pixmap, nullptr);
@@ -522,15 +298,7 @@ TEST(DesktopPresenter, IconOnTheBusAndItsMenu) {
   g_variant_unref(pixmap);
 
   // A right click on the icon: the owner's menu; its "About ..." opens the About box.
-  GVariant* done = panel.Ask(item, "org.kde.StatusNotifierItem", "ContextMenu", g_variant_new("(ii)", 10, 10));
-  ASSERT_NE(done, nullptr);
-  g_variant_unref(done);
-  ShownWindow menu;
-  ASSERT_TRUE(WaitForWindow("Menu", &menu));
-  const ShownControl* about = ControlOf(menu, 40002, "menuitem");
-  ASSERT_NE(about, nullptr);
-  EXPECT_EQ(about->text, "About ...");
-  Click("Menu", *about);
+  ChooseAbout(panel, item);
   ShownWindow box;
   ASSERT_TRUE(WaitForWindow("About Dispatcher", &box));
   Click("About Dispatcher", *ControlOf(box, IDOK, "button"));
