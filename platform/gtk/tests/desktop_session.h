@@ -27,6 +27,14 @@
 // After the platform's headers: GLib's TRUE and FALSE are macros.
 #include <gio/gio.h>
 
+// GTK, GLib and the libraries under them keep their caches to the end of
+// the process; the leak checker of the sanitizer build is not to count them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgtk-4.so\nleak:libgdk_pixbuf-2.0.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\nleak:libpango\nleak:libfontconfig.so\nleak:libcairo.so\nleak:libharfbuzz.so\n"
+         "leak:libX11.so\nleak:libEGL\nleak:libGL\nleak:librsvg\n";
+}
+
 namespace desktop_session {
 
 using namespace platform;
