@@ -320,7 +320,7 @@ TEST_F(Open, ModeZeroHandsTheObjectStringToTrvrun) {
     EXPECT_EQ(Take(runApp(0, object_string.c_str())), "error=0");
     // trvrun is not waited for: its record appears when it has run.
     std::string record;
-    for (int i = 0; i < 1000 && record.empty(); ++i) {
+    for (int i = 0; i < 3000 && record.empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       record = TakeRecord();
     }

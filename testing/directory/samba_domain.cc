@@ -209,12 +209,11 @@ void SambaDomain::UseAsDefault() const {
   setenv("TREVALO_LDAP_CREDENTIALS", credentials_file().c_str(), 1);
   setenv("LDAPTLS_CACERT", ca_file().c_str(), 1);
   setenv("KRB5_CONFIG", krb5_conf().c_str(), 1);
+  setenv("KRB5CCNAME", ("FILE:" + folder_ + "/ccache").c_str(), 1);
 }
 
 Status SambaDomain::Kinit() const {
-  std::string cache = "FILE:" + folder_ + "/ccache";
-  setenv("KRB5_CONFIG", krb5_conf().c_str(), 1);
-  setenv("KRB5CCNAME", cache.c_str(), 1);
+  UseAsDefault();
   std::string program = "kinit", principal = std::string("Administrator@") + kRealm;
   char* argv[] = {program.data(), principal.data(), nullptr};
   posix_spawn_file_actions_t actions;

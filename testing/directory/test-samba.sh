@@ -17,6 +17,7 @@
 #         export TREVALO_LDAP_CREDENTIALS=<folder>/ldap-credentials
 #         export LDAPTLS_CACERT=<folder>/tls/ca.pem
 #         export KRB5_CONFIG=<folder>/krb5.conf
+#         export KRB5CCNAME=FILE:<folder>/ccache   (kinit's ticket cache)
 #   test-samba.sh reset <folder>
 #       Puts the fresh domain back (the server must be stopped).
 #   test-samba.sh run <folder>
@@ -72,6 +73,7 @@ exports() {
   echo "export TREVALO_LDAP_CREDENTIALS=$folder/ldap-credentials"
   echo "export LDAPTLS_CACERT=$folder/tls/ca.pem"
   echo "export KRB5_CONFIG=$folder/krb5.conf"
+  echo "export KRB5CCNAME=FILE:$folder/ccache"
 }
 
 provision() {

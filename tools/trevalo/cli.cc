@@ -157,6 +157,30 @@ bool HoldsKey(const std::string& value) {
   return false;
 }
 
+// "debug" and the command after it, which is parsed on its own: the
+// options given before "debug" hold for it too.
+bool ParseDebug(int argc, char** argv, Invocation* out, std::string* error) {
+  if (argc == 1) {
+    out->command = Command::kDebug;
+  } else {
+    const Invocation before = *out;
+    if (!ParseCommandLine(argc, argv, out, error)) return false;
+    if (out->command != Command::kSearch && out->command != Command::kAgents && out->command != Command::kOpen) {
+      *error = "debug: only search, agents or open can follow";
+      return false;
+    }
+    out->raw = out->raw || before.raw;
+    out->server = out->server || before.server;
+    if (before.color != Color::kAuto) out->color = before.color;
+  }
+  if (out->server) {
+    *error = "debug: --server searches in the service, whose switches are its own";
+    return false;
+  }
+  out->debug = true;
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -183,6 +207,10 @@ const char* UsageText() {
          "  agents                list the enabled agents\n"
          "  serve                 serve searches to the user's other processes until\n"
          "                        stopped; the other commands search through it\n"
+         "  debug [command]       choose in a dialog which parts write debug lines to the\n"
+         "                        log (client, engine, each agent), then run the command\n"
+         "                        (search, agents or open) with them, in this process\n"
+         "  indexer               bring the indexer's window to the front, or start it\n"
          "\n"
          "options:\n"
          "  --raw                 print the client library's replies as they are (on a\n"
@@ -273,6 +301,15 @@ bool ParseCommandLine(int argc, char** argv, Invocation* out, std::string* error
     out->command = Command::kServe;
     if (sub_argc > 1) {
       *error = "serve: takes no arguments";
+      return false;
+    }
+    return true;
+  }
+  if (command == "debug") return ParseDebug(sub_argc, sub_argv, out, error);
+  if (command == "indexer") {
+    out->command = Command::kIndexer;
+    if (sub_argc > 1) {
+      *error = "indexer: takes no arguments";
       return false;
     }
     return true;

@@ -17,6 +17,8 @@ enum class Command : int {
   kAgents = 5,
   kServe = 6,
   kOpen = 7,
+  kDebug = 8,
+  kIndexer = 9,
 };
 
 // When hit words are highlighted (--color=WHEN, as ls and grep take it).
@@ -45,6 +47,9 @@ struct Invocation {
   bool mail = false;                  // add: for the mail agent
   std::vector<std::string> passed;    // index: arguments for the indexer
   std::string open;                   // open: a hit's number or an object string
+  // debug: the debug-logging dialog first, then the command (if any) in
+  // this process, where the switches it sets hold.
+  bool debug = false;
   SearchOptions search;
 };
 

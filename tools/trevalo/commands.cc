@@ -277,4 +277,20 @@ int RunAgents(bool raw, ServerUse server, FILE* out, FILE* err) {
   return 0;
 }
 
+int RunIndexer() {
+  jclientInit();
+  showIndexer();
+  jclientDeInit();
+  return 0;
+}
+
+DebugSession::DebugSession() {
+  jclientInit();
+  jclientDebugLogDlg();
+}
+
+// The command's own session may have ended the library already; a second
+// deinit does nothing.
+DebugSession::~DebugSession() { jclientDeInit(); }
+
 }  // namespace trevalo

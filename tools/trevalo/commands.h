@@ -36,6 +36,20 @@ int RunSearch(const SearchOptions& options, bool raw, Color color, ServerUse ser
 // it; returns once the viewer has ended.
 int RunOpen(const std::string& target, FILE* err);
 int RunAgents(bool raw, ServerUse server, FILE* out, FILE* err);
+// indexer: the indexer's window brought to the front, or the indexer started.
+int RunIndexer();
+
+// debug: shows the debug-logging dialog. The switches it sets live in this
+// process's client library, which stays initialised while this lives: the
+// command that follows runs here (ServerUse::kHere) and its lines reach the
+// log.
+class DebugSession {
+ public:
+  DebugSession();
+  ~DebugSession();
+  DebugSession(const DebugSession&) = delete;
+  DebugSession& operator=(const DebugSession&) = delete;
+};
 
 }  // namespace trevalo
 

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "cli.h"
@@ -19,7 +20,12 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "trevalo: %s\n\n%s", error.c_str(), trevalo::UsageText());
     return 2;
   }
-  const trevalo::ServerUse server = invocation.server ? trevalo::ServerUse::kRequired : trevalo::ServerUse::kIfRunning;
+  trevalo::ServerUse server = invocation.server ? trevalo::ServerUse::kRequired : trevalo::ServerUse::kIfRunning;
+  std::optional<trevalo::DebugSession> debug;
+  if (invocation.debug) {
+    debug.emplace();
+    server = trevalo::ServerUse::kHere;
+  }
   switch (invocation.command) {
     case trevalo::Command::kHelp: std::fputs(trevalo::UsageText(), stdout); return 0;
     case trevalo::Command::kVersion: PrintVersion("trevalo"); return 0;
@@ -30,6 +36,8 @@ int main(int argc, char** argv) try {
     case trevalo::Command::kAgents: return trevalo::RunAgents(invocation.raw, server, stdout, stderr);
     case trevalo::Command::kServe: return trevalo::RunServe(stdout, stderr);
     case trevalo::Command::kOpen: return trevalo::RunOpen(invocation.open, stderr);
+    case trevalo::Command::kDebug: return 0;
+    case trevalo::Command::kIndexer: return trevalo::RunIndexer();
   }
   return 1;
 } catch (const std::exception& e) {

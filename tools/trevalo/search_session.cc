@@ -24,6 +24,7 @@ Result<std::string> Take(char* reply) {
 }  // namespace
 
 Result<std::unique_ptr<SearchSession>> SearchSession::Open(ServerUse use) {
+  if (use == ServerUse::kHere) return std::unique_ptr<SearchSession>(new SearchSession(std::nullopt));
   Result<ServiceClient> client = ServiceClient::Connect();
   if (client.ok()) return std::unique_ptr<SearchSession>(new SearchSession(std::move(client).value()));
   if (use == ServerUse::kRequired || client.status().code() != platform::ERROR_FILE_NOT_FOUND) {

@@ -16,6 +16,7 @@ namespace trevalo {
 enum class ServerUse : int {
   kIfRunning = 0,  // the service when one runs, else this process
   kRequired = 1,   // the service only (--server)
+  kHere = 2,       // this process only: the debug switches set here govern it
 };
 
 class SearchSession {

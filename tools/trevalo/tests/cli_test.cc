@@ -72,6 +72,12 @@ const ErrorCase kErrors[] = {
     {{"serve", "x"}, "serve: takes no arguments"},
     {{"open"}, "open: give one hit number or object string"},
     {{"open", "1", "2"}, "open: give one hit number or object string"},
+    {{"indexer", "now"}, "indexer: takes no arguments"},
+    {{"debug", "index"}, "debug: only search, agents or open can follow"},
+    {{"debug", "debug"}, "debug: only search, agents or open can follow"},
+    {{"debug", "search"}, "search: nothing to search for"},
+    {{"--server", "debug"}, "debug: --server searches in the service, whose switches are its own"},
+    {{"debug", "search", "x", "--server"}, "debug: --server searches in the service, whose switches are its own"},
     {{"search"}, "search: nothing to search for"},
     {{"search", "--page", "x", "a"}, "--page: not a number: x"},
     {{"search", "--page", "0", "a"}, "--page: out of range (1 to 200): 0"},
@@ -143,6 +149,29 @@ TEST(Cli, OtherCommands) {
   }
   ASSERT_TRUE(Parse({"search", "x"}, &invocation, &error));
   EXPECT_FALSE(invocation.server);
+  EXPECT_FALSE(invocation.debug);
+  ASSERT_TRUE(Parse({"indexer"}, &invocation, &error));
+  EXPECT_EQ(invocation.command, Command::kIndexer);
+}
+
+TEST(Cli, DebugThenACommand) {
+  Invocation invocation;
+  std::string error;
+  ASSERT_TRUE(Parse({"debug"}, &invocation, &error)) << error;
+  EXPECT_EQ(invocation.command, Command::kDebug);
+  EXPECT_TRUE(invocation.debug);
+  // Options before "debug" hold for the command after it.
+  ASSERT_TRUE(Parse({"--raw", "debug", "search", "--in", "docs", "x"}, &invocation, &error)) << error;
+  EXPECT_EQ(invocation.command, Command::kSearch);
+  EXPECT_TRUE(invocation.debug);
+  EXPECT_TRUE(invocation.raw);
+  std::string request;
+  ASSERT_TRUE(BuildRequest(invocation.search, &request, &error));
+  EXPECT_EQ(request, "pg=q&q=x&what=docs");
+  ASSERT_TRUE(Parse({"debug", "open", "2"}, &invocation, &error)) << error;
+  EXPECT_EQ(invocation.command, Command::kOpen);
+  EXPECT_EQ(invocation.open, "2");
+  EXPECT_TRUE(invocation.debug);
 }
 
 TEST(Cli, ColorAsLsAndGrepTakeIt) {

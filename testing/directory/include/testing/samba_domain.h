@@ -55,12 +55,13 @@ class SambaDomain final {
   // again: whatever tests wrote, schema included, is gone.
   platform::Status Reset();
 
-  // Sets LDAPURI to ldap_uri(), TREVALO_LDAP_CREDENTIALS, LDAPTLS_CACERT and
-  // KRB5_CONFIG of this process, as a user would export them.
+  // Sets LDAPURI to ldap_uri(), TREVALO_LDAP_CREDENTIALS, LDAPTLS_CACERT,
+  // KRB5_CONFIG and KRB5CCNAME (a ticket cache in the folder) of this
+  // process, as a user would export them.
   void UseAsDefault() const;
 
-  // A Kerberos ticket for the Administrator in a cache of the folder, named
-  // by KRB5CCNAME from now on.
+  // A Kerberos ticket for the Administrator in the folder's ticket cache;
+  // calls UseAsDefault.
   platform::Status Kinit() const;
 
   const std::string& folder() const { return folder_; }

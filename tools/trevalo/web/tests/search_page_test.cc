@@ -253,6 +253,22 @@ TEST_F(SearchPage, RefusesRequestsWithoutTheTokenOrForAnotherHost) {
   EXPECT_EQ(world_->browser().Evaluate(tab, "fetch('/').then(r => r.status)"), 403);
 }
 
+// The API's open search: its page handed out in parts, then ended.
+TEST_F(SearchPage, AStartedSearchGivesItsRecordsInParts) {
+  std::string tab = world_->OpenPage();
+  json parts = world_->browser().Evaluate(tab, R"((async () => {
+    const get = async (path, method = 'GET') =>
+        (await fetch('api/' + path + (path.includes('?') ? '&' : '?') + 'session=' + session, { method })).json();
+    const started = await get('start?q=common&size=12');
+    const first = await get('next?count=5');
+    const rest = await get('next?count=10');
+    await get('end', 'POST');
+    const after = await get('next?count=10');
+    return [started.total, started.hits.length, first.hits.length, rest.hits.length, after.hits.length];
+  })())");
+  EXPECT_EQ(parts, json::parse("[12, 0, 5, 7, 0]"));
+}
+
 // Each tab is one connection of the service, which the dispatcher's icon
 // counts; a tab that goes gives its connection back.
 TEST_F(SearchPage, EachBrowserSessionIsOneConnection) {
