@@ -16,7 +16,7 @@ set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext dispspec trvrun
 # path is set where they are defined).
 set(TREVALO_INSTALL_VIEWERS quikview)
 set(TREVALO_INSTALL_LIBRARIES
-  platform_base platform_registry platform_module platform_process platform_ui
+  platform_base platform_registry platform_module platform_process platform_ui platform_gtk
   platform_ole platform_com platform_adsi
   trvcmn PTV_CMNDE trvidx trvjclient trvjclientDE ptvdll ptvdllDE trvfiles trvmail quarnadmin quarngadmin)
 set(TREVALO_INSTALL_HEADER_DIRS common/include engine/include jclient/include dispatcher/include)

@@ -16,6 +16,7 @@ packages=(
   libsystemd-dev dbus-daemon
   tmux
   libcpp-httplib-dev nlohmann-json3-dev chromium
+  libgtk-4-dev xvfb dbus-daemon xdotool
 )
 # Optional groups, installed only for the caller that names them.
 fuzz_packages=(clang-14 libclang-rt-14-dev)   # --fuzz: fuzz/run.sh

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -319,12 +320,15 @@ TEST_F(Open, ModeZeroHandsTheObjectStringToTrvrun) {
     ScopedEnv path("PATH", Dir("path") + ":/usr/bin:/bin");
     EXPECT_EQ(Take(runApp(0, object_string.c_str())), "error=0");
     // trvrun is not waited for: its record appears when it has run.
+    // Read without removing until the line is whole: removing the file
+    // while trvrun holds it open would lose what it writes next.
     std::string record;
-    for (int i = 0; i < 3000 && record.empty(); ++i) {
+    for (int i = 0; i < 3000 && (record.empty() || record.back() != '\n'); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      record = TakeRecord();
+      std::ifstream in(Record());
+      record.assign(std::istreambuf_iterator<char>(in), {});
     }
-    EXPECT_EQ(record, "trvrun [" + object_string + "]\n");
+    EXPECT_EQ(TakeRecord(), "trvrun [" + object_string + "]\n");
   }
   ScopedEnv path("PATH", Dir("empty"));
   EXPECT_EQ(Take(runApp(0, object_string.c_str())), "error=-536608234");

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop_presenter.h"
 #include "platform/message_box.h"
 #include "terminal_input.h"
 
@@ -93,7 +94,7 @@ namespace {
 std::mutex presenter_mu;
 
 std::shared_ptr<Presenter>& Current() {
-  static auto* current = new std::shared_ptr<Presenter>(std::make_shared<TerminalPresenter>());
+  static auto* current = new std::shared_ptr<Presenter>(DefaultPresenter());
   return *current;
 }
 

@@ -1,7 +1,8 @@
 // The presenter: where everything that would be shown to a person goes.
 //
-// Programs use the TerminalPresenter (the default); tests install a
-// ScriptedPresenter that records what was shown and answers as scripted.
+// Programs use the TerminalPresenter, or on a desktop the desktop presenter
+// (desktop_presenter.h); tests install a ScriptedPresenter that records
+// what was shown and answers as scripted.
 // Message boxes, dialogs and property sheets, pop-up menus, notification-
 // area icons and help topics all come here; nothing in this interface
 // assumes a terminal.
@@ -230,8 +231,8 @@ class TerminalPresenter final : public Presenter {
   std::FILE* out_;
 };
 
-// The process's presenter; a TerminalPresenter until SetPresenter. Passing
-// null restores the terminal one. The presenter stays alive while a call
+// The process's presenter; DefaultPresenter()'s choice (desktop_presenter.h)
+// until SetPresenter. Passing null restores the terminal one. The presenter stays alive while a call
 // that took it runs, even when it is replaced meanwhile.
 void SetPresenter(std::shared_ptr<Presenter> presenter);
 std::shared_ptr<Presenter> GetPresenter();
