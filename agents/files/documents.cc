@@ -28,12 +28,12 @@ int Extract(const std::string& path, const std::string& extension, Extracted* ex
   int rc = ExtractFile(path, extension, extracted, budget);
   if (budget.Why() != Budget::Stop::kNone) rc = StopCode(budget);
   if (rc == static_cast<int>(platform::ERROR_BAD_FORMAT)) {
-    Log(__LINE__, "skipped %s: no text (binary data)", path.c_str());
+    trvagent::Log(__LINE__, "skipped %s: no text (binary data)", path.c_str());
   } else if (rc == AGENT_ERROR_TIMEOUT) {
-    Log(__LINE__, "skipped %s: reading it took longer than %lld s", path.c_str(),
+    trvagent::Log(__LINE__, "skipped %s: reading it took longer than %lld s", path.c_str(),
         static_cast<long long>(kExtractorTimeout.count()));
   } else if (rc != 0 && rc != AGENT_ERROR_CANCELLED) {
-    Log(__LINE__, "skipped %s: cannot be read (error %d)", path.c_str(), rc);
+    trvagent::Log(__LINE__, "skipped %s: cannot be read (error %d)", path.c_str(), rc);
   }
   return rc;
 }
@@ -50,15 +50,15 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document) {
   *document = nullptr;
   const std::string path = PathOf(handle);
   if (!ValidPath(path)) return static_cast<int>(platform::ERROR_BAD_PATHNAME);
-  if (const int rc = CheckInsideRoots(path); rc != 0) {
-    Log(__LINE__, "refused %s: not below a root of this agent", path.c_str());
+  if (const int rc = trvagent::CheckInsideRoots(path); rc != 0) {
+    trvagent::Log(__LINE__, "refused %s: not below a root of this agent", path.c_str());
     return rc;
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return ErrnoCode(errno);
   if (!S_ISREG(st.st_mode)) return static_cast<int>(platform::ERROR_ACCESS_DENIED);
   if (static_cast<uint64_t>(st.st_size) > kMaxDocumentBytes) {
-    Log(__LINE__, "skipped %s: too large (%lld bytes)", path.c_str(), static_cast<long long>(st.st_size));
+    trvagent::Log(__LINE__, "skipped %s: too large (%lld bytes)", path.c_str(), static_cast<long long>(st.st_size));
     return AGENT_ERROR_TOO_LARGE;
   }
   const std::string extension = ExtensionOf(path);
@@ -82,7 +82,7 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document) {
   v.modified = v.date;
   v.text = doc->text.data();
   v.textLength = doc->text.size();
-  if (g_agent.debug) Log(__LINE__, "read %s (%zu bytes of text)", path.c_str(), v.textLength);
+  if (trvagent::g_agent.debug) trvagent::Log(__LINE__, "read %s (%zu bytes of text)", path.c_str(), v.textLength);
   *document = &doc.release()->view;
   return 0;
 }

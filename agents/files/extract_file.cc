@@ -66,8 +66,8 @@ int ReadCompressed(const std::string& path, size_t limit, std::string* out, Budg
 }  // namespace
 
 Budget DocumentBudget() {
-  std::lock_guard<std::mutex> lock(g_agent.mu);
-  return Budget(Budget::Clock::now() + kExtractorTimeout, g_agent.cancelled, g_agent.cancel_context);
+  std::lock_guard<std::mutex> lock(trvagent::g_agent.mu);
+  return Budget(Budget::Clock::now() + kExtractorTimeout, trvagent::g_agent.cancelled, trvagent::g_agent.cancel_context);
 }
 
 int StopCode(const Budget& budget) {
@@ -87,7 +87,7 @@ int ExtractFile(const std::string& path, const std::string& extension, Extracted
     std::string failure;
     const int rc = ExtractWithProgram(kind, path, extension, out, budget, &failure);
     if (budget.Why() != Budget::Stop::kNone) return StopCode(budget);
-    if (rc != 0) Log(__LINE__, "skipped %s: %s", path.c_str(), failure.c_str());
+    if (rc != 0) trvagent::Log(__LINE__, "skipped %s: %s", path.c_str(), failure.c_str());
     return rc;
   }
   std::string bytes;

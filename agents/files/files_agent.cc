@@ -2,12 +2,11 @@
 // folders (the "Path" of each root key); its documents are the files below
 // them; a document's handle holds the file's path as raw bytes. This file
 // holds its entry point and its operation table.
-#include <cstring>
-#include <iterator>
 #include <mutex>
 
 #include "agent_state.h"
 #include "documents.h"
+#include "field_names.h"
 #include "listing.h"
 #include "platform/error_codes.h"
 #include "reading.h"
@@ -16,34 +15,23 @@
 
 #define TRVFILES_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The agent's state, named in its log entries as TRVFILES.
+trvagent::AgentState trvagent::g_agent{.unit = "TRVFILES"};
+
 namespace trvfiles {
 namespace {
 
 constexpr char kDisplayName[] = "Documents";
 constexpr const char* kFieldNames[] = {"location", "title", "extension", "subject", "author"};
 
-int GetFieldNames(char** buffer, unsigned long capacity, unsigned long* needed,
-                  unsigned long* count) {
-  constexpr unsigned long kCount = std::size(kFieldNames);
-  unsigned long bytes = kCount * sizeof(char*);
-  for (const char* name : kFieldNames) bytes += std::strlen(name) + 1;
-  if (needed) *needed = bytes;
-  if (!buffer || capacity < bytes) return static_cast<int>(platform::ERROR_INSUFFICIENT_BUFFER);
-  char* text = reinterpret_cast<char*>(buffer + kCount);
-  for (unsigned long i = 0; i < kCount; ++i) {
-    buffer[i] = text;
-    const size_t n = std::strlen(kFieldNames[i]) + 1;
-    std::memcpy(text, kFieldNames[i], n);
-    text += n;
-  }
-  if (count) *count = kCount;
-  return 0;
+int GetFieldNames(char** buffer, unsigned long capacity, unsigned long* needed, unsigned long* count) {
+  return trvagent::CopyFieldNames(kFieldNames, buffer, capacity, needed, count);
 }
 
 void SetCancel(AGENT_CANCELLED_FN cancelled, void* context) {
-  std::lock_guard<std::mutex> lock(g_agent.mu);
-  g_agent.cancelled = cancelled;
-  g_agent.cancel_context = cancelled ? context : nullptr;
+  std::lock_guard<std::mutex> lock(trvagent::g_agent.mu);
+  trvagent::g_agent.cancelled = cancelled;
+  trvagent::g_agent.cancel_context = cancelled ? context : nullptr;
 }
 
 // Reading a document shares nothing between calls but what the agent's
@@ -51,18 +39,18 @@ void SetCancel(AGENT_CANCELLED_FN cancelled, void* context) {
 // writers from any thread; extractor programs start with their own pipes.
 int ConcurrentReads() { return 1; }
 
-int GetDebug() { return g_agent.debug; }
-void SetDebug(int on) { g_agent.debug = on; }
+int GetDebug() { return trvagent::g_agent.debug; }
+void SetDebug(int on) { trvagent::g_agent.debug = on; }
 
 int DeInit() {
   // Whatever a caller left open is released now: the library goes next.
   CloseAll();
   EndAllEnumerations();
-  ForgetRoots();
-  std::lock_guard<std::mutex> lock(g_agent.mu);
-  g_agent.log = nullptr;
-  g_agent.cancelled = nullptr;
-  g_agent.cancel_context = nullptr;
+  trvagent::ForgetRoots();
+  std::lock_guard<std::mutex> lock(trvagent::g_agent.mu);
+  trvagent::g_agent.log = nullptr;
+  trvagent::g_agent.cancelled = nullptr;
+  trvagent::g_agent.cancel_context = nullptr;
   return 0;
 }
 
@@ -75,7 +63,7 @@ AGENT_VECTORS g_vectors = {
     GetDocument,
     FreeDocument,
     nullptr,
-    GetRootLocation,
+    trvagent::GetRootLocation,
     // Slot 15 is the first reserved one.
     {reinterpret_cast<void*>(SetCancel), reinterpret_cast<void*>(ConcurrentReads), nullptr, nullptr, nullptr},
     GetFieldNames,
@@ -90,9 +78,9 @@ AGENT_VECTORS g_vectors = {
 TRVFILES_EXPORT int initAgent(const char* key, AGENT_LOG_FN log, const char* /*language*/,
                               AGENT_VECTORS** vectors, const char** name) {
   if (!key || !vectors || !name) return 1;
-  trvfiles::g_agent.key = key;
-  trvfiles::g_agent.log = log;
-  trvfiles::g_agent.debug = 0;
+  trvagent::g_agent.key = key;
+  trvagent::g_agent.log = log;
+  trvagent::g_agent.debug = 0;
   *vectors = &trvfiles::g_vectors;
   *name = trvfiles::kDisplayName;
   return 0;

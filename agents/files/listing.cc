@@ -60,7 +60,7 @@ void ReadDirectory(Enumeration* e, const std::string& directory) {
   const std::string prefix = directory == "/" ? "/" : directory + "/";
   const Directory dir = OpenDirectory(directory);
   if (!dir) {
-    Log(__LINE__, "cannot list folder %s: %s", directory.c_str(), std::strerror(errno));
+    trvagent::Log(__LINE__, "cannot list folder %s: %s", directory.c_str(), std::strerror(errno));
     e->unlisted.push_back(prefix);
     return;
   }
@@ -72,7 +72,7 @@ void ReadDirectory(Enumeration* e, const std::string& directory) {
     dirent* entry = readdir(dir.get());
     if (entry == nullptr) {
       if (errno != 0) {
-        Log(__LINE__, "cannot list all of folder %s: %s", directory.c_str(), std::strerror(errno));
+        trvagent::Log(__LINE__, "cannot list all of folder %s: %s", directory.c_str(), std::strerror(errno));
         e->unlisted.push_back(prefix);
       }
       break;
@@ -116,11 +116,11 @@ bool BeginNextRoot(Enumeration* e) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st;
   if (root.empty() || root[0] != '/') {
-    Log(__LINE__, "skipped root %s: not an absolute path", root.c_str());
+    trvagent::Log(__LINE__, "skipped root %s: not an absolute path", root.c_str());
   } else if (stat(root.c_str(), &st) != 0) {
     // A disc not inserted or a share not mounted: its documents stay
     // indexed until the root itself is removed.
-    Log(__LINE__, "cannot list root %s: %s", root.c_str(), std::strerror(errno));
+    trvagent::Log(__LINE__, "cannot list root %s: %s", root.c_str(), std::strerror(errno));
     e->unlisted.push_back(root);
   } else if (S_ISDIR(st.st_mode)) {
     e->directories.push_back(root);
@@ -148,11 +148,11 @@ int EnumBegin(const char* root, AGENT_COOKIE* enumeration) {
   if (!enumeration) return static_cast<int>(platform::ERROR_INVALID_PARAMETER);
   *enumeration = AGENT_COOKIE_INVALID;
   auto e = std::make_unique<Enumeration>();
-  e->roots = RootLocations(root);
+  e->roots = trvagent::RootLocations(root);
   std::reverse(e->roots.begin(), e->roots.end());
   if (root && e->roots.empty()) return static_cast<int>(platform::ERROR_FILE_NOT_FOUND);
-  RefreshRoots();
-  if (g_agent.debug) Log(__LINE__, "listing %s", root ? root : "all roots");
+  trvagent::RefreshRoots();
+  if (trvagent::g_agent.debug) trvagent::Log(__LINE__, "listing %s", root ? root : "all roots");
   *enumeration = g_enumerations.Add(std::move(e));
   return 0;
 }

@@ -68,8 +68,8 @@ int Open(AGENT_COOKIE* cookie, OBJECT_HANDLE* handle) {
   if (!handle) return static_cast<int>(ERROR_INVALID_PARAMETER);
   const std::string path = PathOf(handle);
   if (!ValidPath(path)) return static_cast<int>(platform::ERROR_BAD_PATHNAME);
-  if (const int rc = CheckInsideRoots(path); rc != 0) {
-    Log(__LINE__, "refused to open %s: not below a root of this agent", path.c_str());
+  if (const int rc = trvagent::CheckInsideRoots(path); rc != 0) {
+    trvagent::Log(__LINE__, "refused to open %s: not below a root of this agent", path.c_str());
     return rc;
   }
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));

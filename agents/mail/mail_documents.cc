@@ -10,13 +10,13 @@
 #include <mutex>
 #include <vector>
 
+#include "agent_state.h"
 #include "handles.h"
-#include "mail_roots.h"
-#include "mail_state.h"
 #include "message_text.h"
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
 #include "platform/last_error.h"
+#include "roots.h"
 
 namespace trvmail {
 namespace {
@@ -31,9 +31,9 @@ struct Document {
 };
 
 trvfiles::Budget MessageBudget() {
-  std::lock_guard<std::mutex> lock(g_mail.mu);
-  return trvfiles::Budget(trvfiles::Budget::Clock::now() + kReadTimeout, g_mail.cancelled,
-                          g_mail.cancel_context);
+  std::lock_guard<std::mutex> lock(trvagent::g_agent.mu);
+  return trvfiles::Budget(trvfiles::Budget::Clock::now() + kReadTimeout, trvagent::g_agent.cancelled,
+                          trvagent::g_agent.cancel_context);
 }
 
 int StopCode(const trvfiles::Budget& budget) {
@@ -55,9 +55,9 @@ int OpenHandle(const OBJECT_HANDLE* handle, MessageFile* out) {
   if (!handle) return static_cast<int>(platform::ERROR_INVALID_PARAMETER);
   const std::optional<MessageId> id = DecodeHandle(HandleBytes(handle));
   if (!id) return static_cast<int>(platform::ERROR_BAD_PATHNAME);
-  if (const int rc = CheckInsideRoots(id->path); rc != 0) {
+  if (const int rc = trvagent::CheckInsideRoots(id->path); rc != 0) {
     if (rc == static_cast<int>(platform::ERROR_ACCESS_DENIED))
-      Log(__LINE__, "refused %s: not below a root of this agent", id->path.c_str());
+      trvagent::Log(__LINE__, "refused %s: not below a root of this agent", id->path.c_str());
     return rc;
   }
   return OpenMessage(*id, out);
@@ -100,19 +100,19 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document) {
   if (rc == 0) rc = ReadMessageText(bytes, &message, &budget);
   if (rc == 0 && budget.Why() != trvfiles::Budget::Stop::kNone) rc = StopCode(budget);
   if (rc == AGENT_ERROR_TOO_LARGE) {
-    Log(__LINE__, "skipped a message of %s: too large (%llu bytes)", file.path.c_str(),
+    trvagent::Log(__LINE__, "skipped a message of %s: too large (%llu bytes)", file.path.c_str(),
         static_cast<unsigned long long>(file.end - file.begin));
   } else if (rc == static_cast<int>(platform::ERROR_BAD_FORMAT)) {
-    Log(__LINE__, "skipped a message of %s at byte %llu: not a mail message", file.path.c_str(),
+    trvagent::Log(__LINE__, "skipped a message of %s at byte %llu: not a mail message", file.path.c_str(),
         static_cast<unsigned long long>(file.begin));
   } else if (rc == AGENT_ERROR_TIMEOUT) {
-    Log(__LINE__, "skipped a message of %s: reading it took too long", file.path.c_str());
+    trvagent::Log(__LINE__, "skipped a message of %s: reading it took too long", file.path.c_str());
   } else if (rc != 0 && rc != AGENT_ERROR_CANCELLED) {
-    Log(__LINE__, "skipped a message of %s: cannot be read (error %d)", file.path.c_str(), rc);
+    trvagent::Log(__LINE__, "skipped a message of %s: cannot be read (error %d)", file.path.c_str(), rc);
   }
   if (rc != 0) return rc;
   for (const std::string& why : message.unread)
-    Log(__LINE__, "a message of %s at byte %llu: attachment not read: %s", file.path.c_str(),
+    trvagent::Log(__LINE__, "a message of %s at byte %llu: attachment not read: %s", file.path.c_str(),
         static_cast<unsigned long long>(file.begin), why.c_str());
 
   auto doc = std::make_unique<Document>();
@@ -143,7 +143,7 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document) {
   v.textLength = doc->text.size();
   v.fields = fields ? doc->fields : nullptr;
   v.fieldCount = fields;
-  if (g_mail.debug) Log(__LINE__, "read a message of %s (%zu bytes of text)", file.path.c_str(), v.textLength);
+  if (trvagent::g_agent.debug) trvagent::Log(__LINE__, "read a message of %s (%zu bytes of text)", file.path.c_str(), v.textLength);
   *document = &doc.release()->view;
   return 0;
 }

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "agent_state.h"
 #include "cookies.h"
 #include "handles.h"
-#include "mail_roots.h"
-#include "mail_state.h"
 #include "mbox_scan.h"
 #include "message_source.h"
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
 #include "platform/unique_fd.h"
+#include "roots.h"
 
 namespace trvmail {
 namespace {
@@ -106,7 +106,7 @@ void ReadMaildir(Enumeration* e, const std::string& maildir, std::vector<Pending
     std::vector<Pending> files;
     std::vector<std::string> ignored;
     if (!ReadFolder(maildir + "/" + sub, false, &files, &ignored)) {
-      Log(__LINE__, "cannot list Maildir folder %s/%s: %s", maildir.c_str(), sub, std::strerror(errno));
+      trvagent::Log(__LINE__, "cannot list Maildir folder %s/%s: %s", maildir.c_str(), sub, std::strerror(errno));
       e->unlisted.push_back(MailboxPrefix(maildir));
       continue;
     }
@@ -128,7 +128,7 @@ void ReadDirectory(Enumeration* e, const std::string& folder) {
   std::vector<Pending> files;
   std::vector<std::string> folders;
   if (!ReadFolder(folder, maildir, &files, &folders)) {
-    Log(__LINE__, "cannot list folder %s: %s", folder.c_str(), std::strerror(errno));
+    trvagent::Log(__LINE__, "cannot list folder %s: %s", folder.c_str(), std::strerror(errno));
     e->unlisted.push_back(folder + "/");
     return;
   }
@@ -158,10 +158,10 @@ bool BeginNextRoot(Enumeration* e) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st;
   if (root.empty() || root[0] != '/') {
-    Log(__LINE__, "skipped root %s: not an absolute path", root.c_str());
+    trvagent::Log(__LINE__, "skipped root %s: not an absolute path", root.c_str());
   } else if (stat(root.c_str(), &st) != 0) {
     // Not mounted now: its messages stay indexed until the root goes.
-    Log(__LINE__, "cannot list root %s: %s", root.c_str(), std::strerror(errno));
+    trvagent::Log(__LINE__, "cannot list root %s: %s", root.c_str(), std::strerror(errno));
     e->unlisted.push_back(root);
   } else if (S_ISDIR(st.st_mode)) {
     e->directories.push_back(root);
@@ -179,7 +179,7 @@ bool BeginMbox(Enumeration* e, const std::string& path) {
   ssize_t n = -1;
   if (fd.valid()) n = ::pread(fd.get(), head, sizeof head, 0);
   if (n < 0) {
-    Log(__LINE__, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+    trvagent::Log(__LINE__, "cannot read %s: %s", path.c_str(), std::strerror(errno));
     e->unlisted.push_back(MailboxPrefix(path));
     return false;
   }
@@ -203,7 +203,7 @@ bool NextInMbox(Enumeration* e, AGENT_DOC_ENTRY* entry) {
   const int rc = e->mbox->scanner->Next(&message);
   if (rc <= 0) {
     if (rc < 0) {
-      Log(__LINE__, "cannot read all of %s: %s", e->mbox->path.c_str(), std::strerror(-rc));
+      trvagent::Log(__LINE__, "cannot read all of %s: %s", e->mbox->path.c_str(), std::strerror(-rc));
       e->unlisted.push_back(MailboxPrefix(e->mbox->path));
     }
     e->mbox.reset();
@@ -234,11 +234,11 @@ int EnumBegin(const char* root, AGENT_COOKIE* enumeration) {
   if (!enumeration) return static_cast<int>(platform::ERROR_INVALID_PARAMETER);
   *enumeration = AGENT_COOKIE_INVALID;
   auto e = std::make_unique<Enumeration>();
-  e->roots = RootLocations(root);
+  e->roots = trvagent::RootLocations(root);
   std::reverse(e->roots.begin(), e->roots.end());
   if (root && e->roots.empty()) return static_cast<int>(platform::ERROR_FILE_NOT_FOUND);
-  RefreshRoots();
-  if (g_mail.debug) Log(__LINE__, "listing %s", root ? root : "all roots");
+  trvagent::RefreshRoots();
+  if (trvagent::g_agent.debug) trvagent::Log(__LINE__, "listing %s", root ? root : "all roots");
   *enumeration = g_enumerations.Add(std::move(e));
   return 0;
 }

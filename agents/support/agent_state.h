@@ -1,7 +1,7 @@
-// What the file agent keeps between calls: its key, the log it writes to,
-// its debug switch and the indexer's question whether to stop.
-#ifndef TREVALO_AGENTS_FILES_AGENT_STATE_H_
-#define TREVALO_AGENTS_FILES_AGENT_STATE_H_
+// What an agent keeps between calls: its key, the log it writes to, its
+// debug switch and the indexer's question whether to stop.
+#ifndef TREVALO_AGENTS_SUPPORT_AGENT_STATE_H_
+#define TREVALO_AGENTS_SUPPORT_AGENT_STATE_H_
 
 #include <atomic>
 #include <mutex>
@@ -9,10 +9,11 @@
 
 #include "trvcmn/agent.h"
 
-namespace trvfiles {
+namespace trvagent {
 
 struct AgentState {
-  std::mutex mu;  // guards cancelled and cancel_context
+  const char* unit;  // names the agent in its log entries
+  std::mutex mu;     // guards cancelled and cancel_context
   std::string key;
   AGENT_LOG_FN log = nullptr;
   std::atomic<int> debug{0};
@@ -20,11 +21,12 @@ struct AgentState {
   AGENT_CANCELLED_FN cancelled = nullptr;
   void* cancel_context = nullptr;
 };
+// Defined by each agent, with its unit.
 extern AgentState g_agent;
 
 // A log entry after the convention: prefix, message, line end.
 void Log(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-}  // namespace trvfiles
+}  // namespace trvagent
 
-#endif  // TREVALO_AGENTS_FILES_AGENT_STATE_H_
+#endif  // TREVALO_AGENTS_SUPPORT_AGENT_STATE_H_

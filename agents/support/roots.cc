@@ -8,16 +8,16 @@
 #include <mutex>
 
 #include "agent_state.h"
-#include "paths.h"
 #include "platform/error_codes.h"
+#include "platform/last_error.h"
 #include "trvcmn/config.h"
 #include "trvcmn/enum.h"
 
-namespace trvfiles {
+namespace trvagent {
 namespace {
 
 std::mutex g_roots_mutex;
-// Resolved root folders, read again when a path falls outside them.
+// Resolved roots, read again when a path falls outside them.
 std::vector<std::string> g_roots;
 
 bool UnderOneOf(const std::string& path, const std::vector<std::string>& roots) {
@@ -70,7 +70,7 @@ void ForgetRoots() {
 
 int CheckInsideRoots(const std::string& path) {
   char buffer[PATH_MAX];
-  if (!realpath(path.c_str(), buffer)) return ErrnoCode(errno);
+  if (!realpath(path.c_str(), buffer)) return static_cast<int>(platform::ErrorFromErrno(errno));
   const std::string resolved = buffer;
   if (UnderRoots(resolved)) return 0;
   RefreshRoots();
@@ -87,4 +87,4 @@ int GetRootLocation(const char* root, char* buffer, unsigned long size, unsigned
   return 0;
 }
 
-}  // namespace trvfiles
+}  // namespace trvagent
