@@ -9,9 +9,10 @@ file(RELATIVE_PATH libdir_from_bindir /${CMAKE_INSTALL_BINDIR} /${TREVALO_INSTAL
 # The run-time path of an installed program.
 set(TREVALO_PROGRAM_RPATH "$ORIGIN/${libdir_from_bindir}")
 
-# Programs people run; zeruzovoru is also the program the front ends start,
+# Programs people run (dialogshot draws the dialogs for translators and
+# reviewers); zeruzovoru is also the program the front ends start,
 # found beside them.
-set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext dispspec trvrun quarn-props)
+set(TREVALO_INSTALL_PROGRAMS trevalo zeruzovoru trvreg schemaext dispspec trvrun quarn-props dialogshot)
 # Helper programs the deliverables start, below lib/trevalo/ (their run-time
 # path is set where they are defined).
 set(TREVALO_INSTALL_VIEWERS quikview)
