@@ -33,8 +33,8 @@ bool IsObjectString(std::string_view text) {
 
 }  // namespace
 
-SearchPage PageOfReply(std::string_view reply) {
-  SearchPage page;
+ShownHits PageOfReply(std::string_view reply) {
+  ShownHits page;
   size_t at = 0;
   while (at < reply.size()) {
     size_t end = reply.find('\n', at);
@@ -52,7 +52,7 @@ SearchPage PageOfReply(std::string_view reply) {
   return page;
 }
 
-platform::Status SaveLastSearch(const std::string& dir, const SearchPage& page) {
+platform::Status SaveLastSearch(const std::string& dir, const ShownHits& page) {
   std::string text = std::string(kFirst) + std::to_string(page.first) + "\n";
   for (const std::string& id : page.object_ids) text += id + "\n";
   std::string temp = dir + kFileName + ".XXXXXX";

@@ -16,18 +16,19 @@
 
 namespace trevalo {
 
-struct SearchPage {
+// The hits one page of a search showed.
+struct ShownHits {
   long first = 1;                       // the number the hits are shown from
   std::vector<std::string> object_ids;  // in the order shown
 };
 
 // The page a search reply holds ("docs=" gives its first number, each
 // record's "objectid=" its hit).
-SearchPage PageOfReply(std::string_view reply);
+ShownHits PageOfReply(std::string_view reply);
 
 // Writes the page into dir (the runtime folder, with a trailing "/"):
 // a private new file renamed over the old one, so a reader never sees half.
-platform::Status SaveLastSearch(const std::string& dir, const SearchPage& page);
+platform::Status SaveLastSearch(const std::string& dir, const ShownHits& page);
 
 // The object string of hit number as the last search showed it.
 // ERROR_FILE_NOT_FOUND when no search was kept, ERROR_INVALID_PARAMETER

@@ -233,7 +233,9 @@ class Watcher {
     g_main_context_invoke(context_, [](gpointer p) {
       auto* pair = static_cast<std::pair<const std::function<void()>*, std::atomic<bool>*>*>(p);
       (*pair->first)();
-      *pair->second = true;
+      std::atomic<bool>* done = pair->second;
+      delete pair;
+      *done = true;
       return G_SOURCE_REMOVE;
     }, new std::pair<const std::function<void()>*, std::atomic<bool>*>(&fn, &done));
     while (!done) std::this_thread::sleep_for(5ms);

@@ -21,7 +21,7 @@ TEST(LastSearch, HitsAreFoundByTheNumbersShown) {
   const std::string dir = std::string(mkdtemp(tmpl.data())) + "/";
   EXPECT_EQ(HitOfLastSearch(dir, 1).status().code(), platform::ERROR_FILE_NOT_FOUND);
 
-  SearchPage page = PageOfReply(
+  ShownHits page = PageOfReply(
       "docs=6 7 57\nterm=y 57 cat\n\ntitle=A\nobjectidlen=18\nobjectid=000000000100000041\n\n"
       "title=B\nobjectidlen=18\nobjectid=000000000100000042\n\n");
   EXPECT_EQ(page.first, 6);

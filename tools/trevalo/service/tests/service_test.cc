@@ -44,7 +44,7 @@ char* FakeStart(const char* request, int size) {
   return Note("start " + std::to_string(size) + " " + request);
 }
 char* FakeNext(int count) { return Note("next " + std::to_string(count)); }
-void FakeEnd() { Note("end"); }
+void FakeEnd() { std::free(Note("end")); }
 char* FakeAgents() { return Note("agents"); }
 char* FakeRunApp(int mode, const char* object) { return Note("run " + std::to_string(mode) + " " + object); }
 
