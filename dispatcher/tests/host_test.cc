@@ -244,11 +244,17 @@ TEST_F(DispatcherHostTest, LanguageLibraryGivesTheTexts) {
 TEST_F(DispatcherHostTest, MediaRemovalEndsTheHost) {
   platform::Child host = Start({});
   LineReader out(host.out.get());
-  EXPECT_EQ(out.UntilReady().size(), 1u);
+  // The icon's line may come before or after "ready": its thread is not the
+  // one that says ready.
+  std::vector<std::string> lines = out.UntilReady();
   ASSERT_NE(out.ready_pid(), 0);
   ASSERT_TRUE(platform::SendSystemEvent(out.ready_pid(), platform::SystemEvent::kMediaRemoved));
   EXPECT_EQ(ExitCode(host.process), 0);
-  EXPECT_EQ(out.UntilReady(), std::vector<std::string>{"icon deleted 104: Trevalo CD-ROM Query Dispatcher"});
+  std::vector<std::string> rest = out.UntilReady();
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  const std::vector<std::string> kExpected = {"icon added 104: Trevalo CD-ROM Query Dispatcher",
+                                              "icon deleted 104: Trevalo CD-ROM Query Dispatcher"};
+  EXPECT_EQ(lines, kExpected);
   // The missing bus was said once, and nothing else.
   std::string err = ReadAll(host.err.get());
   EXPECT_EQ(err.find("no system bus"), err.rfind("no system bus")) << err;
