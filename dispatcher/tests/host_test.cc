@@ -192,9 +192,11 @@ TEST_F(DispatcherHostTest, RemoveIconMessageTakesTheIconAway) {
 TEST_F(DispatcherHostTest, ShutdownTakesTheIconAwayAndLeavesTheHost) {
   platform::Child host = Start({});
   LineReader out(host.out.get());
-  out.UntilReady();
+  const bool icon_shown = !out.UntilReady().empty();
   ASSERT_NE(out.ready_pid(), 0);
   ASSERT_TRUE(platform::SendSystemEvent(out.ready_pid(), platform::SystemEvent::kShuttingDown));
+  // The icon's line may come after "ready": its thread is not the one that says ready.
+  if (!icon_shown) EXPECT_EQ(out.Next(), "icon added 104: Trevalo CD-ROM Query Dispatcher");
   EXPECT_EQ(out.Next(), "icon deleted 104: Trevalo CD-ROM Query Dispatcher");
   EXPECT_TRUE(host.process.Running());
   EXPECT_TRUE(host.process.Terminate().ok());
