@@ -39,17 +39,9 @@ void ForEachWord(std::string_view utf8, const std::function<void(const std::stri
   flush();
 }
 
-void ForEachWordAt(std::string_view cp1252,
-                   const std::function<void(size_t, size_t, const std::string&)>& emit) {
-  // CP1252 has one byte per character, so whether a byte is a word
-  // character, and its lower case in UTF-8, are looked up, not worked out.
-  struct ByteForm {
-    bool word = false;
-    unsigned char length = 0;
-    char lower[4] = {};
-  };
-  static const std::array<ByteForm, 256> kForms = [] {
-    std::array<ByteForm, 256> table{};
+const std::array<Cp1252Char, 256>& Cp1252Chars() {
+  static const std::array<Cp1252Char, 256> kChars = [] {
+    std::array<Cp1252Char, 256> table{};
     for (int byte = 0; byte < 256; ++byte) {
       std::string utf8 = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
       if (utf8.empty()) continue;
@@ -57,13 +49,19 @@ void ForEachWordAt(std::string_view cp1252,
       if (!IsWordChar(ch)) continue;
       std::string lower;
       Xapian::Unicode::append_utf8(lower, Xapian::Unicode::tolower(ch));
-      ByteForm& form = table[byte];
+      Cp1252Char& form = table[byte];
       form.word = true;
       form.length = static_cast<unsigned char>(lower.size());
       lower.copy(form.lower, sizeof form.lower);
     }
     return table;
   }();
+  return kChars;
+}
+
+void ForEachWordAt(std::string_view cp1252,
+                   const std::function<void(size_t, size_t, const std::string&)>& emit) {
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
   std::string word;
   size_t start = 0;
   bool too_long = false;
@@ -73,7 +71,7 @@ void ForEachWordAt(std::string_view cp1252,
     too_long = false;
   };
   for (size_t i = 0; i < cp1252.size(); ++i) {
-    const ByteForm& form = kForms[static_cast<unsigned char>(cp1252[i])];
+    const Cp1252Char& form = chars[static_cast<unsigned char>(cp1252[i])];
     if (!form.word) {
       flush(i);
       continue;

@@ -12,6 +12,7 @@
 #ifndef TREVALO_ENGINE_TERMS_H_
 #define TREVALO_ENGINE_TERMS_H_
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -31,6 +32,16 @@ bool IsWordChar(unsigned code_point);
 // Calls emit(word) for each word of utf8 text, lower-cased, in order.
 // Words longer than kMaxWordBytes are passed over but still take a place.
 void ForEachWord(std::string_view utf8, const std::function<void(const std::string&)>& emit);
+
+// What a CP1252 byte is to words: a word character or not, and for one its
+// lower case in UTF-8. CP1252 has one byte per character, so scanners of
+// CP1252 text look these up rather than work them out per character.
+struct Cp1252Char {
+  bool word = false;
+  unsigned char length = 0;  // bytes of lower
+  char lower[4] = {};
+};
+const std::array<Cp1252Char, 256>& Cp1252Chars();
 
 // Calls emit(offset, length, word) for each word of cp1252 text: where its
 // bytes lie, and the word lower-cased in UTF-8, as ForEachWord gives it.
