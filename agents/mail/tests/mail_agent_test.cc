@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "agent_testing.h"
 #include "platform/error_codes.h"
 #include "platform/module.h"
 #include "trvcmn/agent.h"
@@ -20,6 +20,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using agent_testing::Bytes;
+using agent_testing::HandleOf;
 
 std::string Message(const std::string& from, const std::string& subject, const std::string& body) {
   return "From: " + from + "\nTo: team@example.org\nSubject: " + subject +
@@ -56,14 +58,6 @@ class MailAgentTest : public ::testing::Test {
     const fs::path path = mail_ / relative;
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
-  }
-  static std::string Bytes(const OBJECT_HANDLE* h) {
-    return std::string(reinterpret_cast<const char*>(h->data), h->length);
-  }
-  static OBJECT_HANDLE* HandleOf(const std::string& bytes) {
-    OBJECT_HANDLE* h = AllocObjectHandle(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(h->data, bytes.data(), bytes.size());
-    return h;
   }
 
   struct Listed {
