@@ -64,6 +64,8 @@ class MailListing : public trvagent::Listing {
       AddUnlisted(trvagent::InFolder(folder, ""));
       return;
     }
+    // What could not be looked at may be an mbox or a folder of mailboxes.
+    for (std::string& path : entries.unreadable) AddUnlisted(std::move(path));
     std::vector<Pending> files;
     if (maildir) {
       // A Maildir's own files (its index files, say) are no mailboxes; its
@@ -92,6 +94,8 @@ class MailListing : public trvagent::Listing {
         AddUnlisted(MailboxPrefix(maildir));
         continue;
       }
+      // A message that cannot be looked at keeps its Maildir's handles.
+      if (!entries.unreadable.empty()) AddUnlisted(MailboxPrefix(maildir));
       for (const auto& [path, st] : entries.files)
         messages->push_back({path, maildir, MaildirStamp(st), static_cast<uint64_t>(st.st_size)});
     }
