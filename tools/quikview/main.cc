@@ -15,7 +15,8 @@ const char kUsage[] =
     "Shows a document: on a desktop with the application the desktop opens it\n"
     "with (xdg-open or gio), waiting while that application has it open;\n"
     "otherwise on the terminal through $PAGER (else less or more): text as it\n"
-    "is, gzip-compressed text uncompressed, PDF documents as their text.\n";
+    "is, gzip-compressed text uncompressed, HTML pages and PDF documents as\n"
+    "their text.\n";
 
 }  // namespace
 
