@@ -1,8 +1,8 @@
 // quikview: the toolkit's viewer. Usage: quikview FILE
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <optional>
 
 #include "show.h"
 #include "trevalo/version.h"
@@ -21,18 +21,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) try {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    PrintVersion("quikview");
-    return 0;
-  }
-  if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (std::optional<int> done = CheckCommandLine(argc, argv, "quikview", kUsage, 1, 2)) return *done;
   // A pager the user quits early must not end quikview with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
   return quikview::ShowFile(argv[1], stderr);
