@@ -70,25 +70,30 @@ HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) {
   }
 }
 
-bool HitTerms::Find(const std::string& exact, const std::string& stem, int* id, double* weight) const {
+HitTerms::Term HitTerms::Lookup(const std::string& lower, const WordForms& forms) {
+  // Bounds what a search reading many long texts keeps.
+  constexpr size_t kMaxWords = 100'000;
+  if (auto known = words_.find(lower); known != words_.end()) return known->second;
+  std::string exact = forms.Exact(lower);
   // The stem first: the forms of one word count as one word found.
+  std::string stem = forms.StemTerm(exact);
   auto found = stem.empty() ? terms_.end() : terms_.find(stem);
   if (found == terms_.end()) found = terms_.find(exact);
-  if (found == terms_.end()) return false;
-  *id = found->second.id;
-  *weight = found->second.weight;
-  return true;
+  Term term = found == terms_.end() ? Term() : found->second;
+  if (words_.size() >= kMaxWords) words_.clear();
+  words_.emplace(lower, term);
+  return term;
 }
 
-std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
+std::string MakeExtract(std::string_view text, HitTerms& terms, const WordForms& forms) {
   if (terms.empty()) return {};
   std::vector<Word> words;
+  words.reserve(text.size() / 4);
   bool any = false;
   ForEachWordAt(text, [&](size_t offset, size_t length, const std::string& lower) {
-    std::string exact = forms.Exact(lower);
-    Word w{offset, offset + length, -1, 0};
-    any = terms.Find(exact, forms.StemTerm(exact), &w.id, &w.weight) || any;
-    words.push_back(w);
+    HitTerms::Term term = terms.Lookup(lower, forms);
+    any = any || term.id >= 0;
+    words.push_back(Word{offset, offset + length, term.id, term.weight});
   });
   if (!any) return {};
   // The best window that starts at a hit and fits.

@@ -25,22 +25,26 @@ class HitTerms {
   // May throw Xapian::Error.
   HitTerms(const Xapian::Database& db, const Xapian::Query& query);
 
+  struct Term {
+    int id = -1;  // -1: no term of the search
+    double weight = 0;
+  };
+
   bool empty() const { return terms_.empty(); }
-  // Which term a word of the text (its exact and stem terms) is, and its
-  // weight; false when it is none of them.
-  bool Find(const std::string& exact, const std::string& stem, int* id, double* weight) const;
+  // Which term a lower-case word of the texts is (by its exact and stem
+  // terms), and its weight. Remembers the answer: the hits of one search
+  // share most of their words, and stemming each again would cost more
+  // than the rest of an extract.
+  Term Lookup(const std::string& lower, const WordForms& forms);
 
  private:
-  struct Term {
-    int id;
-    double weight;
-  };
   std::unordered_map<std::string, Term> terms_;
+  std::unordered_map<std::string, Term> words_;  // Lookup's answers so far
 };
 
 // The extract of cp1252 text for terms, CP1252 too; empty when the text
 // holds none of them.
-std::string MakeExtract(std::string_view cp1252, const HitTerms& terms, const WordForms& forms);
+std::string MakeExtract(std::string_view cp1252, HitTerms& terms, const WordForms& forms);
 
 }  // namespace trvidx
 

@@ -41,12 +41,26 @@ void ForEachWord(std::string_view utf8, const std::function<void(const std::stri
 
 void ForEachWordAt(std::string_view cp1252,
                    const std::function<void(size_t, size_t, const std::string&)>& emit) {
-  // Each byte's character: CP1252 has one byte per character.
-  static const std::array<unsigned, 256> kCharacters = [] {
-    std::array<unsigned, 256> table{};
+  // CP1252 has one byte per character, so whether a byte is a word
+  // character, and its lower case in UTF-8, are looked up, not worked out.
+  struct ByteForm {
+    bool word = false;
+    unsigned char length = 0;
+    char lower[4] = {};
+  };
+  static const std::array<ByteForm, 256> kForms = [] {
+    std::array<ByteForm, 256> table{};
     for (int byte = 0; byte < 256; ++byte) {
       std::string utf8 = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
-      table[byte] = utf8.empty() ? 0 : *Xapian::Utf8Iterator(utf8);
+      if (utf8.empty()) continue;
+      unsigned ch = *Xapian::Utf8Iterator(utf8);
+      if (!IsWordChar(ch)) continue;
+      std::string lower;
+      Xapian::Unicode::append_utf8(lower, Xapian::Unicode::tolower(ch));
+      ByteForm& form = table[byte];
+      form.word = true;
+      form.length = static_cast<unsigned char>(lower.size());
+      lower.copy(form.lower, sizeof form.lower);
     }
     return table;
   }();
@@ -59,14 +73,14 @@ void ForEachWordAt(std::string_view cp1252,
     too_long = false;
   };
   for (size_t i = 0; i < cp1252.size(); ++i) {
-    unsigned ch = kCharacters[static_cast<unsigned char>(cp1252[i])];
-    if (!IsWordChar(ch)) {
+    const ByteForm& form = kForms[static_cast<unsigned char>(cp1252[i])];
+    if (!form.word) {
       flush(i);
       continue;
     }
     if (word.empty() && !too_long) start = i;
     if (too_long) continue;
-    Xapian::Unicode::append_utf8(word, Xapian::Unicode::tolower(ch));
+    word.append(form.lower, form.length);
     if (word.size() > kMaxWordBytes) too_long = true;
   }
   flush(cp1252.size());

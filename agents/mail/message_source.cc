@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kMessageFolders[] = {"new", "cur"};
 
-using trvfiles::ErrnoCode;
+using trvagent::ErrnoCode;
 
 // The file names of one Maildir's messages by unique name. The indexer
 // reads a Maildir's messages one after another, so one Maildir is kept, and

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "agent_testing.h"
 #include "platform/error_codes.h"
 #include "platform/module.h"
 #include "trvcmn/agent.h"
@@ -20,6 +20,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using agent_testing::Bytes;
+using agent_testing::HandleOf;
 
 std::string Message(const std::string& from, const std::string& subject, const std::string& body) {
   return "From: " + from + "\nTo: team@example.org\nSubject: " + subject +
@@ -56,14 +58,6 @@ class MailAgentTest : public ::testing::Test {
     const fs::path path = mail_ / relative;
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
-  }
-  static std::string Bytes(const OBJECT_HANDLE* h) {
-    return std::string(reinterpret_cast<const char*>(h->data), h->length);
-  }
-  static OBJECT_HANDLE* HandleOf(const std::string& bytes) {
-    OBJECT_HANDLE* h = AllocObjectHandle(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(h->data, bytes.data(), bytes.size());
-    return h;
   }
 
   struct Listed {
@@ -251,6 +245,40 @@ TEST_F(MailAgentTest, SkipsMalformedMessagesAndRefusesForeignHandles) {
     EXPECT_NE(Document(handle, &fields), 0);
     EXPECT_EQ(ReadBack(handle), "");
   }
+}
+
+// What the listing cannot read keeps its messages: a folder that cannot be
+// opened, and entries that cannot be looked at (a folder that may be read
+// but not searched), are handed out as the beginning their handles share.
+TEST_F(MailAgentTest, ListingReportsWhatItCouldNotRead) {
+  Write("Inbox/cur/1000.a.host:2,S", Message("a@example.org", "Kept", "kept"));
+  fs::create_directories(mail_ / "dim");
+  fs::create_directories(mail_ / "locked");
+  Write("dim/old.mbox", "From a Mon Mar  2 12:00:00 2020\n" + Message("a@example.org", "Old", "old") + "\n");
+  Write("locked/box", "From a Mon Mar  2 12:00:00 2020\n" + Message("a@example.org", "Shut", "shut") + "\n");
+  const fs::perms kReadOnly = fs::perms::owner_read;
+  for (const char* folder : {"Inbox/cur", "dim"}) fs::permissions(mail_ / folder, kReadOnly);
+  fs::permissions(mail_ / "locked", fs::perms::none);
+
+  std::vector<std::pair<int, std::string>> got;
+  {
+    agent_testing::WithoutOverridingPermissions as_a_user;
+    AGENT_COOKIE e = 0;
+    ASSERT_EQ(v_->EnumBegin(nullptr, &e), 0);
+    AGENT_DOC_ENTRY entry{};
+    int rc;
+    while ((rc = v_->EnumNext(e, &entry)) == 0 || rc == AGENT_ENUM_INCOMPLETE)
+      got.emplace_back(rc, Bytes(entry.handle).substr(mail_.string().size()));
+    EXPECT_EQ(rc, 259);
+    EXPECT_EQ(v_->EnumEnd(e), 0);
+  }
+  for (const char* folder : {"Inbox/cur", "dim", "locked"}) fs::permissions(mail_ / folder, fs::perms::owner_all);
+  const std::vector<std::pair<int, std::string>> want = {
+      {AGENT_ENUM_INCOMPLETE, std::string("/Inbox\0", 7)},  // every message of the Maildir
+      {AGENT_ENUM_INCOMPLETE, "/dim/old.mbox"},
+      {AGENT_ENUM_INCOMPLETE, "/locked/"},
+  };
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
