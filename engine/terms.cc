@@ -120,6 +120,18 @@ std::string UniqueTerm(uint32_t type, std::string_view handle) {
   return term.append(handle.substr(0, kKeep)).append(tail);
 }
 
+std::string OrderKey(int64_t date, std::string_view unique_term) {
+  uint64_t bits = static_cast<uint64_t>(date) ^ (uint64_t{1} << 63);
+  std::string key(8, '\0');
+  for (int i = 7; i >= 0; --i, bits >>= 8) key[i] = static_cast<char>(bits & 0xFF);
+  // Inverted, so that the descending order of keys lists equal dates by
+  // ascending term; the end mark puts a term before the longer ones it
+  // begins.
+  for (char c : unique_term) key += static_cast<char>(~static_cast<unsigned char>(c));
+  key += '\xFF';
+  return key;
+}
+
 int64_t DaysFromCivil(int year, unsigned month, unsigned day) {
   int64_t y = static_cast<int64_t>(year) - (month <= 2);
   const int64_t era = (y >= 0 ? y : y - 399) / 400;

@@ -8,7 +8,8 @@
 //   XPTVA:xx<hex>         the agent's source tag (boolean)
 //   Yyyyy Myyyymm Dyyyymmdd  the document's local date (boolean)
 //   Q<hex type>:<handle>  the object's unique id (boolean)
-// Values: slot 0 the date, sortable.
+// Values: slot 0 the date, sortable; slot 2 the order of hits of equal
+// weight, OrderKey.
 #ifndef TREVALO_ENGINE_TERMS_H_
 #define TREVALO_ENGINE_TERMS_H_
 
@@ -22,6 +23,7 @@
 namespace trvidx {
 
 inline constexpr unsigned kDateSlot = 0;
+inline constexpr unsigned kOrderSlot = 2;
 // Longer words are not indexed (they are rarely words and bloat the index).
 inline constexpr size_t kMaxWordBytes = 64;
 inline constexpr std::string_view kSourceField = "ptva";
@@ -57,6 +59,14 @@ std::string FieldPrefix(std::string_view name);
 
 std::string SourceTerm(uint32_t type);
 std::string UniqueTerm(uint32_t type, std::string_view handle);
+
+// The value that orders hits of equal weight, its bytes in descending order:
+// newest first, then by ascending unique term. Ties are so broken by the
+// document itself, never by its id, which depends on the order documents
+// were indexed in and on the shard they live in.
+//   key := date (8 bytes, big-endian, sign bit flipped) | each byte of the
+//          term inverted | 0xFF
+std::string OrderKey(int64_t date, std::string_view unique_term);
 
 // Days since 1970-01-01 of a civil date and back (proleptic Gregorian).
 int64_t DaysFromCivil(int year, unsigned month, unsigned day);
