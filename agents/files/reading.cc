@@ -1,10 +1,8 @@
 // Files opened as objects.
 #include "reading.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
 #include "platform/unique_fd.h"
+#include "regular_files.h"
 #include "roots.h"
 
 namespace trvfiles {
@@ -65,11 +64,9 @@ int Open(AGENT_COOKIE* cookie, OBJECT_HANDLE* handle) {
     trvagent::Log(__LINE__, "refused to open %s: not below a root of this agent", path.c_str());
     return rc;
   }
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (!fd.valid()) return ErrnoCode(errno);
+  platform::UniqueFd fd;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return static_cast<int>(platform::ERROR_ACCESS_DENIED);
+  if (const int rc = trvagent::OpenRegularFile(path, &fd, &st); rc != 0) return rc;
   return trvagent::AddOpenObject(std::make_unique<FileObject>(std::move(fd), path, st), cookie);
 }
 

@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,54 +14,25 @@
 #include <vector>
 
 #include "agent_testing.h"
-#include "platform/module.h"
 #include "stored_zip.h"
 #include "trvcmn/agent.h"
 #include "trvcmn/config.h"
-#include "trvcmn/log.h"
-#include "trvtest/sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using agent_testing::HandleOf;
 
-class FilesAgentTest : public ::testing::Test {
+class FilesAgentTest : public agent_testing::AgentTest {
  protected:
   void SetUp() override {
     dir_ = sandbox_.dir();
     fs::create_directories(dir_ / "docs" / "sub");
     fs::create_directories(dir_ / "docs" / ".hidden");
-    key_ = std::string(trvcmn::kAgentsKey) + "\\Files";
-    ASSERT_EQ(SetRegValue(key_.c_str(), "Type", uint32_t{0}), 1);
-    root_key_ = key_ + "\\Roots\\0";
-    ASSERT_EQ(SetRegValue(root_key_.c_str(), "Path", (dir_ / "docs").string()), 1);
-    const char* bin = std::getenv("TREVALO_TEST_BIN");
-    module_ = platform::LoadLibrary(std::string(bin ? bin : ".") + "/trvfiles.so");
-    ASSERT_NE(module_, nullptr) << platform::ModuleErrorText();
-    auto init = platform::GetProc<AGENT_INIT_FN>(module_, "initAgent");
-    ASSERT_NE(init, nullptr);
-    const char* name = nullptr;
-    ASSERT_EQ(init(key_.c_str(), &WriteToLog, "", &v_, &name), 0);
-    EXPECT_STREQ(name, "Documents");
-  }
-  void TearDown() override {
-    if (v_) {
-      EXPECT_EQ(v_->DeInit(), 0);
-    }
-    if (module_) platform::FreeLibrary(module_);
-  }
-  std::string Write(const std::string& relative, const std::string& content) {
-    const fs::path path = dir_ / "docs" / relative;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
+    Start("trvfiles.so", "Files", 0, dir_ / "docs", "Documents");
   }
 
-  trvtest::Sandbox sandbox_;
   fs::path dir_;
-  std::string key_, root_key_;
-  platform::HMODULE module_ = nullptr;
-  AGENT_VECTORS* v_ = nullptr;
 };
 
 TEST_F(FilesAgentTest, ReadsARealFileInPieces) {
@@ -366,15 +336,7 @@ TEST_F(FilesAgentTest, ListingReportsWhatItCouldNotRead) {
   std::vector<std::pair<int, std::string>> got;
   {
     agent_testing::WithoutOverridingPermissions as_a_user;
-    AGENT_COOKIE e = 0;
-    ASSERT_EQ(v_->EnumBegin(nullptr, &e), 0);
-    AGENT_DOC_ENTRY entry{};
-    int rc;
-    while ((rc = v_->EnumNext(e, &entry)) == 0 || rc == AGENT_ENUM_INCOMPLETE)
-      got.emplace_back(rc, std::string(reinterpret_cast<const char*>(entry.handle->data), entry.handle->length)
-                               .substr(dir_.string().size()));
-    EXPECT_EQ(rc, 259);
-    EXPECT_EQ(v_->EnumEnd(e), 0);
+    got = agent_testing::ListEntries(v_, dir_.string().size());
   }
   fs::permissions(dir_ / "docs" / "locked", fs::perms::owner_all);
   const std::vector<std::pair<int, std::string>> want = {

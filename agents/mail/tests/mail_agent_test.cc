@@ -2,7 +2,6 @@
 // mbox in a temporary folder registered as its root.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,11 +10,7 @@
 
 #include "agent_testing.h"
 #include "platform/error_codes.h"
-#include "platform/module.h"
 #include "trvcmn/agent.h"
-#include "trvcmn/config.h"
-#include "trvcmn/log.h"
-#include "trvtest/sandbox.h"
 
 namespace {
 
@@ -28,36 +23,14 @@ std::string Message(const std::string& from, const std::string& subject, const s
          "\nDate: Mon, 2 Mar 2020 12:00:00 +0000\n\n" + body + "\n";
 }
 
-class MailAgentTest : public ::testing::Test {
+class MailAgentTest : public agent_testing::AgentTest {
  protected:
   void SetUp() override {
     mail_ = fs::path(sandbox_.dir()) / "mail";
     for (const char* folder : {"Inbox/cur", "Inbox/new", "Inbox/tmp", "Inbox/.Lists/cur",
                                "Inbox/.Lists/new", "Inbox/.notes"})
       fs::create_directories(mail_ / folder);
-    key_ = std::string(trvcmn::kAgentsKey) + "\\Mail";
-    ASSERT_EQ(SetRegValue(key_.c_str(), "Type", uint32_t{1}), 1);
-    root_key_ = key_ + "\\Roots\\0";
-    ASSERT_EQ(SetRegValue(root_key_.c_str(), "Path", mail_.string()), 1);
-    const char* bin = std::getenv("TREVALO_TEST_BIN");
-    module_ = platform::LoadLibrary(std::string(bin ? bin : ".") + "/trvmail.so");
-    ASSERT_NE(module_, nullptr) << platform::ModuleErrorText();
-    auto init = platform::GetProc<AGENT_INIT_FN>(module_, "initAgent");
-    ASSERT_NE(init, nullptr);
-    const char* name = nullptr;
-    ASSERT_EQ(init(key_.c_str(), &WriteToLog, "", &v_, &name), 0);
-    EXPECT_STREQ(name, "Mail");
-  }
-  void TearDown() override {
-    if (v_) {
-      EXPECT_EQ(v_->DeInit(), 0);
-    }
-    if (module_) platform::FreeLibrary(module_);
-  }
-  std::string Write(const std::string& relative, const std::string& content) {
-    const fs::path path = mail_ / relative;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
+    Start("trvmail.so", "Mail", 1, mail_, "Mail");
   }
 
   struct Listed {
@@ -107,11 +80,7 @@ class MailAgentTest : public ::testing::Test {
     return out;
   }
 
-  trvtest::Sandbox sandbox_;
   fs::path mail_;
-  std::string key_, root_key_;
-  platform::HMODULE module_ = nullptr;
-  AGENT_VECTORS* v_ = nullptr;
 };
 
 TEST_F(MailAgentTest, ListsReadsAndReadsBackMaildirAndMboxMessages) {
@@ -263,14 +232,7 @@ TEST_F(MailAgentTest, ListingReportsWhatItCouldNotRead) {
   std::vector<std::pair<int, std::string>> got;
   {
     agent_testing::WithoutOverridingPermissions as_a_user;
-    AGENT_COOKIE e = 0;
-    ASSERT_EQ(v_->EnumBegin(nullptr, &e), 0);
-    AGENT_DOC_ENTRY entry{};
-    int rc;
-    while ((rc = v_->EnumNext(e, &entry)) == 0 || rc == AGENT_ENUM_INCOMPLETE)
-      got.emplace_back(rc, Bytes(entry.handle).substr(mail_.string().size()));
-    EXPECT_EQ(rc, 259);
-    EXPECT_EQ(v_->EnumEnd(e), 0);
+    got = agent_testing::ListEntries(v_, mail_.string().size());
   }
   for (const char* folder : {"Inbox/cur", "dim", "locked"}) fs::permissions(mail_ / folder, fs::perms::owner_all);
   const std::vector<std::pair<int, std::string>> want = {

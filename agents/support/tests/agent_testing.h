@@ -1,19 +1,74 @@
-// What the agents' tests share: handles made of bytes, a small PDF, and a
-// way to meet file permissions as a user does.
+// What the agents' tests share: the agent loaded over a root of its own,
+// handles made of bytes, listings, a small PDF, and a way to meet file
+// permissions as a user does.
 #ifndef TREVALO_AGENTS_SUPPORT_TESTS_AGENT_TESTING_H_
 #define TREVALO_AGENTS_SUPPORT_TESTS_AGENT_TESTING_H_
 
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/module.h"
+#include "trvcmn/agent.h"
+#include "trvcmn/config.h"
+#include "trvcmn/log.h"
 #include "trvcmn/object.h"
+#include "trvtest/sandbox.h"
 
 namespace agent_testing {
+
+// An agent library registered with one root in the scratch home, loaded and
+// started as the agent table does it; de-initialised and unloaded after
+// each test.
+class AgentTest : public ::testing::Test {
+ protected:
+  // library: the agent's file beside the test programs; key_name: its key
+  // below the agents'; display_name: the name it must give.
+  void Start(const char* library, const char* key_name, uint32_t type, const std::filesystem::path& root,
+             const char* display_name) {
+    root_ = root;
+    key_ = std::string(trvcmn::kAgentsKey) + "\\" + key_name;
+    ASSERT_EQ(SetRegValue(key_.c_str(), "Type", type), 1);
+    root_key_ = key_ + "\\Roots\\0";
+    ASSERT_EQ(SetRegValue(root_key_.c_str(), "Path", root.string()), 1);
+    const char* bin = std::getenv("TREVALO_TEST_BIN");
+    module_ = platform::LoadLibrary(std::string(bin ? bin : ".") + "/" + library);
+    ASSERT_NE(module_, nullptr) << platform::ModuleErrorText();
+    auto init = platform::GetProc<AGENT_INIT_FN>(module_, "initAgent");
+    ASSERT_NE(init, nullptr);
+    const char* name = nullptr;
+    ASSERT_EQ(init(key_.c_str(), &WriteToLog, "", &v_, &name), 0);
+    EXPECT_STREQ(name, display_name);
+  }
+  void TearDown() override {
+    if (v_) {
+      EXPECT_EQ(v_->DeInit(), 0);
+    }
+    if (module_) platform::FreeLibrary(module_);
+  }
+  // Writes a file below the root; its path.
+  std::string Write(const std::string& relative, const std::string& content) {
+    const std::filesystem::path path = root_ / relative;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  trvtest::Sandbox sandbox_;
+  std::filesystem::path root_;
+  std::string key_, root_key_;
+  platform::HMODULE module_ = nullptr;
+  AGENT_VECTORS* v_ = nullptr;
+};
 
 inline OBJECT_HANDLE* HandleOf(const std::string& bytes) {
   OBJECT_HANDLE* h = AllocObjectHandle(static_cast<uint32_t>(bytes.size()));
@@ -23,6 +78,21 @@ inline OBJECT_HANDLE* HandleOf(const std::string& bytes) {
 
 inline std::string Bytes(const OBJECT_HANDLE* h) {
   return std::string(reinterpret_cast<const char*>(h->data), h->length);
+}
+
+// Every entry of a listing of all roots, as the slot's answer (0 or
+// AGENT_ENUM_INCOMPLETE) and the handle's bytes after their first skip.
+inline std::vector<std::pair<int, std::string>> ListEntries(AGENT_VECTORS* v, size_t skip) {
+  std::vector<std::pair<int, std::string>> got;
+  AGENT_COOKIE e = 0;
+  EXPECT_EQ(v->EnumBegin(nullptr, &e), 0);
+  AGENT_DOC_ENTRY entry{};
+  int rc;
+  while ((rc = v->EnumNext(e, &entry)) == 0 || rc == AGENT_ENUM_INCOMPLETE)
+    got.emplace_back(rc, Bytes(entry.handle).substr(skip));
+  EXPECT_EQ(rc, 259);
+  EXPECT_EQ(v->EnumEnd(e), 0);
+  return got;
 }
 
 // A one-page PDF with the text "Hello PDF", the title "Tiny" and the author
