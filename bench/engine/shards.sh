@@ -27,11 +27,11 @@ top=$(cd "$here/../.." && pwd)
 count=10000 corpus= model= out=$PWD/shards-results build=$top/build
 while (($#)); do
   case $1 in
-    --count) count=$2 ;;
-    --corpus) corpus=$2 ;;
-    --model) model=$2 ;;
-    --out) out=$2 ;;
-    --build) build=$2 ;;
+    --count) count=${2-} ;;
+    --corpus) corpus=${2-} ;;
+    --model) model=${2-} ;;
+    --out) out=${2-} ;;
+    --build) build=${2-} ;;
     *) echo "shards: unknown argument $1 (see the head of $0)" >&2; exit 2 ;;
   esac
   shift 2 || { echo "shards: $1 wants a value" >&2; exit 2; }
@@ -75,7 +75,7 @@ if [[ -z $corpus ]]; then
   done
 fi
 corpus=$(cd "$corpus" && pwd)
-if find "$corpus" -mindepth 1 -maxdepth 1 ! -type d | grep -q .; then
+if [[ -n $(find "$corpus" -mindepth 1 -maxdepth 1 ! -type d -print -quit) ]]; then
   echo "shards: $corpus holds files beside its folders; it must hold folders only" >&2
   exit 1
 fi
