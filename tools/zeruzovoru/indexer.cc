@@ -147,6 +147,7 @@ std::unique_ptr<OBJECT_HANDLE, void (*)(OBJECT_HANDLE*)> MakeHandle(const std::s
 // document read (code 0) what the index keeps of it.
 struct ReadOutcome {
   uint32_t code = 0;
+  size_t text_bytes = 0;
   Result<trvidx::PreparedDocument> prepared = Status();
 };
 
@@ -159,6 +160,7 @@ ReadOutcome ReadAndPrepare(const Listed& item, const trvidx::IndexWriter& writer
       outcome.code = document.status().code();
       return outcome;
     }
+    outcome.text_bytes = document.value()->textLength;
     outcome.prepared = writer.Prepare(ToIndexDocument(item.agent->type, item.handle, *document.value()));
   } catch (const std::bad_alloc&) {
     outcome.prepared =
@@ -196,7 +198,7 @@ Status WriteListed(const std::vector<Listed>& listed, const std::vector<const Kn
   Abandon abandon(flags);
   auto skip = [&](uint32_t code) { ++stats->skipped[static_cast<size_t>(SkipReasonOf(code))]; };
 
-  uint64_t done = 0, pending = 0;
+  uint64_t done = 0, pending = 0, pending_text = 0;
   for (size_t i = 0; i < listed.size(); ++i) {
     if (stats->interrupted || flags->Requested()) {
       stats->interrupted = true;
@@ -217,6 +219,7 @@ Status WriteListed(const std::vector<Listed>& listed, const std::vector<const Kn
         if (Status s = writer.Replace(std::move(outcome.prepared).value()); !s.ok()) return s;
         ++stats->read;
         ++pending;
+        pending_text += outcome.text_bytes;
       } else {
         skip(outcome.code);
         if (options.failure) options.failure(item.location, outcome.code);
@@ -232,9 +235,10 @@ Status WriteListed(const std::vector<Listed>& listed, const std::vector<const Kn
       }
     }
     if (options.progress) options.progress(++done, listed.size());
-    if (pending >= options.batch) {
+    if (pending >= options.batch || pending_text >= kBatchTextBytes) {
       if (Status s = writer.Commit(); !s.ok()) return s;
       pending = 0;
+      pending_text = 0;
     }
   }
   return Status();

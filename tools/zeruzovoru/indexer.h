@@ -59,6 +59,11 @@ struct RunOptions {
   std::function<void(const std::string&, uint32_t)> failure;
 };
 
+// Changes are also committed after this much text written since the last
+// commit: what the index holds in memory until a commit grows with the
+// text, and this keeps it flat whether documents are small or large.
+inline constexpr uint64_t kBatchTextBytes = 1536 * 1024;
+
 // Documents read ahead of the one being written, per worker: what a run
 // holds in memory at most, whatever the collection's size.
 inline constexpr size_t kReadAheadPerWorker = 16;
