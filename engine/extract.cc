@@ -1,8 +1,8 @@
 // Choosing and cutting the extract of a hit's text.
 #include "extract.h"
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include "terms.h"
@@ -26,13 +26,35 @@ struct Word {
 bool IsPlainWord(const std::string& term) { return !term.empty() && !(term[0] >= 'A' && term[0] <= 'Z'); }
 
 double Score(const std::vector<Word>& words, size_t first, size_t last) {
-  std::set<int> seen;
+  std::vector<int> seen;  // a search has few words
   double score = 0;
   for (size_t k = first; k <= last; ++k) {
     if (words[k].id < 0) continue;
-    score += seen.insert(words[k].id).second ? words[k].weight : words[k].weight * kRepeatShare;
+    bool repeat = std::find(seen.begin(), seen.end(), words[k].id) != seen.end();
+    if (!repeat) seen.push_back(words[k].id);
+    score += repeat ? words[k].weight * kRepeatShare : words[k].weight;
   }
   return score;
+}
+
+// Answers remembered at most, by a search and by a thread's stems: about
+// the words of a few hundred texts.
+constexpr size_t kMaxRemembered = 1 << 16;
+
+// The stem term of exact, remembered by this thread across searches: a
+// page's texts share most of their words with earlier pages, and stemming
+// was most of what an extract cost.
+std::string StemTermOf(const WordForms& forms, const std::string& exact) {
+  if (!forms.stems()) return {};
+  thread_local WordSettings settings;
+  thread_local std::unordered_map<std::string, std::string> stems;
+  if (settings != forms.settings() || stems.size() >= kMaxRemembered) {
+    settings = forms.settings();
+    stems.clear();
+  }
+  auto [known, added] = stems.try_emplace(exact);
+  if (added) known->second = forms.StemTerm(exact);
+  return known->second;
 }
 
 // text[begin, end) on one line: control characters and runs of blanks
@@ -70,24 +92,37 @@ HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) {
   }
 }
 
-bool HitTerms::Find(const std::string& exact, const std::string& stem, int* id, double* weight) const {
-  // The stem first: the forms of one word count as one word found.
-  auto found = stem.empty() ? terms_.end() : terms_.find(stem);
-  if (found == terms_.end()) found = terms_.find(exact);
-  if (found == terms_.end()) return false;
-  *id = found->second.id;
-  *weight = found->second.weight;
-  return true;
+bool HitTerms::Find(std::string_view run, const WordForms& forms, int* id, double* weight) {
+  auto known = runs_.find(run);
+  if (known == runs_.end()) {
+    if (runs_.size() >= kMaxRemembered) runs_.clear();
+    Term answer{-1, 0};
+    std::string lower;
+    if (!LowerCp1252Word(run, &lower)) {
+      answer.id = kNoWord;
+    } else {
+      std::string exact = forms.Exact(lower);
+      // The stem first: the forms of one word count as one word found.
+      std::string stem = StemTermOf(forms, exact);
+      auto found = stem.empty() ? terms_.end() : terms_.find(stem);
+      if (found == terms_.end()) found = terms_.find(exact);
+      if (found != terms_.end()) answer = found->second;
+    }
+    known = runs_.emplace(run, answer).first;
+  }
+  *id = known->second.id;
+  *weight = known->second.weight;
+  return *id != kNoWord;
 }
 
-std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
+std::string MakeExtract(std::string_view text, HitTerms& terms, const WordForms& forms) {
   if (terms.empty()) return {};
   std::vector<Word> words;
   bool any = false;
-  ForEachWordAt(text, [&](size_t offset, size_t length, const std::string& lower) {
-    std::string exact = forms.Exact(lower);
+  ForEachWordRun(text, [&](size_t offset, size_t length) {
     Word w{offset, offset + length, -1, 0};
-    any = terms.Find(exact, forms.StemTerm(exact), &w.id, &w.weight) || any;
+    if (!terms.Find(text.substr(offset, length), forms, &w.id, &w.weight)) return;
+    any = any || w.id >= 0;
     words.push_back(w);
   });
   if (!any) return {};

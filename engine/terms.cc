@@ -39,37 +39,48 @@ void ForEachWord(std::string_view utf8, const std::function<void(const std::stri
   flush();
 }
 
-void ForEachWordAt(std::string_view cp1252,
-                   const std::function<void(size_t, size_t, const std::string&)>& emit) {
-  // Each byte's character: CP1252 has one byte per character.
-  static const std::array<unsigned, 256> kCharacters = [] {
-    std::array<unsigned, 256> table{};
+namespace {
+
+// Each byte's character: CP1252 has one byte per character.
+const std::array<unsigned, 256>& Cp1252Characters() {
+  static const std::array<unsigned, 256> table = [] {
+    std::array<unsigned, 256> characters{};
     for (int byte = 0; byte < 256; ++byte) {
       std::string utf8 = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
-      table[byte] = utf8.empty() ? 0 : *Xapian::Utf8Iterator(utf8);
+      characters[byte] = utf8.empty() ? 0 : *Xapian::Utf8Iterator(utf8);
     }
-    return table;
+    return characters;
   }();
-  std::string word;
-  size_t start = 0;
-  bool too_long = false;
-  auto flush = [&](size_t end) {
-    if (!word.empty() && !too_long) emit(start, end - start, word);
-    word.clear();
-    too_long = false;
-  };
-  for (size_t i = 0; i < cp1252.size(); ++i) {
-    unsigned ch = kCharacters[static_cast<unsigned char>(cp1252[i])];
-    if (!IsWordChar(ch)) {
-      flush(i);
-      continue;
-    }
-    if (word.empty() && !too_long) start = i;
-    if (too_long) continue;
-    Xapian::Unicode::append_utf8(word, Xapian::Unicode::tolower(ch));
-    if (word.size() > kMaxWordBytes) too_long = true;
+  return table;
+}
+
+}  // namespace
+
+const std::array<bool, 256>& Cp1252WordBytes() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> word{};
+    for (int byte = 0; byte < 256; ++byte) word[byte] = IsWordChar(Cp1252Characters()[byte]);
+    return word;
+  }();
+  return table;
+}
+
+bool LowerCp1252Word(std::string_view run, std::string* word) {
+  const std::array<unsigned, 256>& characters = Cp1252Characters();
+  word->clear();
+  for (char c : run) {
+    Xapian::Unicode::append_utf8(*word, Xapian::Unicode::tolower(characters[static_cast<unsigned char>(c)]));
+    if (word->size() > kMaxWordBytes) return false;
   }
-  flush(cp1252.size());
+  return true;
+}
+
+void ForEachWordAt(std::string_view cp1252,
+                   const std::function<void(size_t, size_t, const std::string&)>& emit) {
+  std::string word;
+  ForEachWordRun(cp1252, [&](size_t offset, size_t length) {
+    if (LowerCp1252Word(cp1252.substr(offset, length), &word)) emit(offset, length, word);
+  });
 }
 
 std::string LowerCase(std::string_view utf8) {

@@ -12,6 +12,7 @@
 #ifndef TREVALO_ENGINE_TERMS_H_
 #define TREVALO_ENGINE_TERMS_H_
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -37,6 +38,28 @@ void ForEachWord(std::string_view utf8, const std::function<void(const std::stri
 // Words longer than kMaxWordBytes are passed over.
 void ForEachWordAt(std::string_view cp1252,
                    const std::function<void(size_t, size_t, const std::string&)>& emit);
+
+// Which CP1252 bytes are word characters (one byte is one character).
+const std::array<bool, 256>& Cp1252WordBytes();
+
+// Calls emit(offset, length) for each run of word characters of cp1252
+// text, long ones included: ForEachWordAt without lower-casing each word,
+// for callers that look most words up by their bytes.
+template <typename Emit>
+void ForEachWordRun(std::string_view cp1252, Emit&& emit) {
+  const std::array<bool, 256>& word = Cp1252WordBytes();
+  const size_t n = cp1252.size();
+  for (size_t i = 0; i < n;) {
+    while (i < n && !word[static_cast<unsigned char>(cp1252[i])]) ++i;
+    size_t start = i;
+    while (i < n && word[static_cast<unsigned char>(cp1252[i])]) ++i;
+    if (i > start) emit(start, i - start);
+  }
+}
+
+// A run of ForEachWordRun lower-cased in UTF-8, as ForEachWordAt gives it;
+// false when the word is longer than kMaxWordBytes.
+bool LowerCp1252Word(std::string_view run, std::string* word);
 
 // Lower-cases utf8 (whole string, not split into words).
 std::string LowerCase(std::string_view utf8);
