@@ -2,7 +2,10 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "terms.h"
@@ -37,24 +40,48 @@ double Score(const std::vector<Word>& words, size_t first, size_t last) {
   return score;
 }
 
-// Answers remembered at most, by a search and by a thread's stems: about
-// the words of a few hundred texts.
+// What a thread knows of a run of word characters: its exact and stem terms
+// (neither when it is too long to be a word), and the last search's answer
+// for it.
+struct RunForms {
+  bool word;
+  std::string exact, stem;
+  uint64_t serial;  // of the search whose answer it holds, 0 for none
+  int id;
+  double weight;
+};
+
+struct RunHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view run) const { return std::hash<std::string_view>()(run); }
+};
+
+// Runs remembered at most by a thread: the words of a few hundred texts.
 constexpr size_t kMaxRemembered = 1 << 16;
 
-// The stem term of exact, remembered by this thread across searches: a
-// page's texts share most of their words with earlier pages, and stemming
-// was most of what an extract cost.
-std::string StemTermOf(const WordForms& forms, const std::string& exact) {
-  if (!forms.stems()) return {};
+std::atomic<uint64_t> g_next_serial{1};
+
+// The forms of a run, remembered by this thread across texts and searches:
+// a page's texts share most of their words with each other and with earlier
+// pages, and folding and stemming each word was most of what an extract
+// cost. Valid until the next call.
+RunForms& FormsOfRun(std::string_view run, const WordForms& forms) {
   thread_local WordSettings settings;
-  thread_local std::unordered_map<std::string, std::string> stems;
-  if (settings != forms.settings() || stems.size() >= kMaxRemembered) {
+  thread_local std::unordered_map<std::string, RunForms, RunHash, std::equal_to<>> known;
+  if (settings != forms.settings()) {
     settings = forms.settings();
-    stems.clear();
+    known.clear();
   }
-  auto [known, added] = stems.try_emplace(exact);
-  if (added) known->second = forms.StemTerm(exact);
-  return known->second;
+  if (auto found = known.find(run); found != known.end()) return found->second;
+  if (known.size() >= kMaxRemembered) known.clear();
+  RunForms f{false, {}, {}, 0, -1, 0};
+  std::string lower;
+  if (LowerCp1252Word(run, &lower)) {
+    f.word = true;
+    f.exact = forms.Exact(lower);
+    f.stem = forms.StemTerm(f.exact);
+  }
+  return known.emplace(run, std::move(f)).first->second;
 }
 
 // text[begin, end) on one line: control characters and runs of blanks
@@ -72,7 +99,7 @@ std::string OneLine(std::string_view text) {
 
 }  // namespace
 
-HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) {
+HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) : serial_(g_next_serial++) {
   const double documents = std::max<double>(1, db.get_doccount());
   int next = 0;
   const std::string source_prefix = FieldPrefix(kSourceField);
@@ -92,30 +119,23 @@ HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) {
   }
 }
 
-bool HitTerms::Find(std::string_view run, const WordForms& forms, int* id, double* weight) {
-  auto known = runs_.find(run);
-  if (known == runs_.end()) {
-    if (runs_.size() >= kMaxRemembered) runs_.clear();
-    Term answer{-1, 0};
-    std::string lower;
-    if (!LowerCp1252Word(run, &lower)) {
-      answer.id = kNoWord;
-    } else {
-      std::string exact = forms.Exact(lower);
-      // The stem first: the forms of one word count as one word found.
-      std::string stem = StemTermOf(forms, exact);
-      auto found = stem.empty() ? terms_.end() : terms_.find(stem);
-      if (found == terms_.end()) found = terms_.find(exact);
-      if (found != terms_.end()) answer = found->second;
-    }
-    known = runs_.emplace(run, answer).first;
+bool HitTerms::Find(std::string_view run, const WordForms& forms, int* id, double* weight) const {
+  RunForms& f = FormsOfRun(run, forms);
+  if (!f.word) return false;
+  if (f.serial != serial_) {
+    // The stem first: the forms of one word count as one word found.
+    auto found = f.stem.empty() ? terms_.end() : terms_.find(f.stem);
+    if (found == terms_.end()) found = terms_.find(f.exact);
+    f.serial = serial_;
+    f.id = found == terms_.end() ? -1 : found->second.id;
+    f.weight = found == terms_.end() ? 0 : found->second.weight;
   }
-  *id = known->second.id;
-  *weight = known->second.weight;
-  return *id != kNoWord;
+  *id = f.id;
+  *weight = f.weight;
+  return true;
 }
 
-std::string MakeExtract(std::string_view text, HitTerms& terms, const WordForms& forms) {
+std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
   if (terms.empty()) return {};
   std::vector<Word> words;
   bool any = false;

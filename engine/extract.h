@@ -7,7 +7,7 @@
 
 #include <xapian.h>
 
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,27 +29,21 @@ class HitTerms {
   bool empty() const { return terms_.empty(); }
   // Which term a run of word characters of a CP1252 text is (its exact or
   // stem term under forms), and its weight; id -1 when it is none of them.
-  // False when the run is too long to be a word. Answers are remembered by
-  // the run's bytes for the search's later texts, which share most words.
-  bool Find(std::string_view run, const WordForms& forms, int* id, double* weight);
+  // False when the run is too long to be a word.
+  bool Find(std::string_view run, const WordForms& forms, int* id, double* weight) const;
 
  private:
   struct Term {
     int id;
     double weight;
   };
-  struct RunHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view run) const { return std::hash<std::string_view>()(run); }
-  };
-  static constexpr int kNoWord = -2;
   std::unordered_map<std::string, Term> terms_;
-  std::unordered_map<std::string, Term, RunHash, std::equal_to<>> runs_;
+  uint64_t serial_;  // tells this search's answers from others' in the thread's memory
 };
 
 // The extract of cp1252 text for terms, CP1252 too; empty when the text
 // holds none of them.
-std::string MakeExtract(std::string_view cp1252, HitTerms& terms, const WordForms& forms);
+std::string MakeExtract(std::string_view cp1252, const HitTerms& terms, const WordForms& forms);
 
 }  // namespace trvidx
 
