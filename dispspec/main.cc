@@ -1,7 +1,6 @@
 // dispspec: makes the directory administration tool show the UNIX
 // attribute pages of users and groups.
-#include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "display_specifiers.h"
 #include "trevalo/version.h"
@@ -11,33 +10,20 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 64;
 
-void Usage(std::FILE* out) {
-  std::fputs(
-      "usage: dispspec [--help | --version]\n"
-      "Appends the user page and the group page to the adminPropertyPages of the user and\n"
-      "group display specifiers of your language (LC_ALL, LC_MESSAGES or LANG; 409 for\n"
-      "en_US) in the directory that LDAPURI (or ldap.conf) names. A value already there is\n"
-      "left alone. Run it once, as an administrator of the forest.\n"
-      "Exit status: 0 both pages registered; 1 a step failed (the message says which);\n"
-      "64 called with arguments.\n",
-      out);
-}
+const char kUsage[] =
+    "usage: dispspec [--help | --version]\n"
+    "Appends the user page and the group page to the adminPropertyPages of the user and\n"
+    "group display specifiers of your language (LC_ALL, LC_MESSAGES or LANG; 409 for\n"
+    "en_US) in the directory that LDAPURI (or ldap.conf) names. A value already there is\n"
+    "left alone. Run it once, as an administrator of the forest.\n"
+    "Exit status: 0 both pages registered; 1 a step failed (the message says which);\n"
+    "64 called with arguments.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    Usage(stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    PrintVersion("dispspec");
-    return 0;
-  }
-  if (argc > 1) {
-    Usage(stderr);
-    return kExitUsage;
-  }
+  if (std::optional<int> done = CheckCommandLine(argc, argv, "dispspec", kUsage, 0, kExitUsage))
+    return *done;
   // The message box has told the person; the status tells a script.
   return platform::FAILED(dispspec::RegisterDisplaySpecifiers()) ? kExitFailed : 0;
 }

@@ -208,6 +208,7 @@ Result<PreparedDocument> IndexWriter::Prepare(const IndexDocument& d) const {
     doc.add_boolean_term(MonthTerm(day));
     doc.add_boolean_term(YearTerm(day));
     doc.add_value(kDateSlot, Xapian::sortable_serialise(static_cast<double>(d.date)));
+    doc.add_value(kOrderSlot, OrderKey(d.date, impl->id));
     if (std::string sample = EncodeTextSample(d.body); !sample.empty()) doc.add_value(kSampleSlot, sample);
     TermGenerator terms(impl_->settings_, &doc);
     terms.Text(stored.title, "title");

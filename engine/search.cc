@@ -78,7 +78,7 @@ Xapian::Enquire& Search::Sorted() {
     sorted_ = std::make_unique<Xapian::Enquire>(db_);
     sorted_->set_query(query_);
     sorted_->set_weighting_scheme(Xapian::BM25Weight());
-    sorted_->set_sort_by_relevance_then_value(kDateSlot, true);
+    sorted_->set_sort_by_relevance_then_value(TieSlot(), true);
   }
   return *sorted_;
 }
@@ -129,17 +129,26 @@ void Search::OrderTiesNewestFirst() {
   bool ties = false;
   for (size_t i = 1; i < window_.size() && !ties; ++i) ties = window_[i - 1].weight == window_[i].weight;
   if (!ties) return;
-  // The same order as the sorted matcher: by weight, then by the date
-  // value's bytes, descending; documents tied on both stay in id order.
+  // The same order as the sorted matcher: by weight, then by the tie
+  // slot's bytes, descending.
+  const unsigned slot = TieSlot();
   std::vector<std::pair<WindowHit, std::string>> keyed;
   keyed.reserve(window_.size());
   for (const WindowHit& hit : window_)
-    keyed.emplace_back(hit, db_.get_document(hit.id, Xapian::DOC_ASSUME_VALID).get_value(kDateSlot));
+    keyed.emplace_back(hit, db_.get_document(hit.id, Xapian::DOC_ASSUME_VALID).get_value(slot));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (a.first.weight != b.first.weight) return a.first.weight > b.first.weight;
     return a.second > b.second;
   });
   for (size_t i = 0; i < keyed.size(); ++i) window_[i] = keyed[i].first;
+}
+
+unsigned Search::TieSlot() {
+  // An index made before documents had an order key falls back to the date,
+  // hits of equal weight and date then staying in id order; asked only when
+  // ties have to be ordered, as it may take a round trip to every shard.
+  if (!tie_slot_) tie_slot_ = db_.get_value_freq(kOrderSlot) == db_.get_doccount() ? kOrderSlot : kDateSlot;
+  return *tie_slot_;
 }
 
 uint32_t Search::HitWords(IDXHITWORDSSTRUCT* words, int capacity, int* count) {

@@ -66,6 +66,8 @@ class Search {
   Xapian::MSet Fill(Xapian::doccount first, Xapian::doccount size);
   void Take(const Xapian::MSet& matches, Xapian::doccount begin, Xapian::doccount end);
   void OrderTiesNewestFirst();
+  // The value slot that orders hits of equal weight, newest first.
+  unsigned TieSlot();
   Xapian::Enquire& Sorted();
 
   std::mutex mutex_;
@@ -81,6 +83,7 @@ class Search {
   // window's edge.
   std::unique_ptr<Xapian::Enquire> enquire_;
   std::unique_ptr<Xapian::Enquire> sorted_;  // by weight, then newest first
+  std::optional<unsigned> tie_slot_;
   std::vector<WindowHit> window_;
   Xapian::doccount window_first_ = 0;
   Xapian::doccount total_ = 0;

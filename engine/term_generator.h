@@ -9,6 +9,7 @@
 
 #include <xapian.h>
 
+#include <string>
 #include <string_view>
 
 #include "word_forms.h"
@@ -22,13 +23,20 @@ inline constexpr Xapian::termpos kSectionGap = 100;
 class TermGenerator {
  public:
   // REQUIRES: settings.stem_language names a stemmer Xapian has.
-  TermGenerator(const WordSettings& settings, Xapian::Document* doc) : forms_(settings), doc_(doc) {}
+  TermGenerator(const WordSettings& settings, Xapian::Document* doc)
+      : language_(settings.stem_language), forms_(settings), doc_(doc) {}
 
   // Indexes cp1252 text as plain words and, when field is set (lower case),
-  // as words of that field too.
+  // as words of that field too. The words are those ForEachWord finds in
+  // the text's UTF-8, read straight from the CP1252 bytes.
   void Text(std::string_view cp1252, std::string_view field);
 
  private:
+  // The word's terms, at the next position.
+  void Word(const std::string& exact, std::string* prefixed);
+  const std::string& StemTerm(const std::string& exact);
+
+  std::string language_;
   WordForms forms_;
   Xapian::Document* doc_;
   Xapian::termpos pos_ = 0;

@@ -39,48 +39,60 @@ void ForEachWord(std::string_view utf8, const std::function<void(const std::stri
   flush();
 }
 
-namespace {
-
-// Each byte's character: CP1252 has one byte per character.
-const std::array<unsigned, 256>& Cp1252Characters() {
-  static const std::array<unsigned, 256> table = [] {
-    std::array<unsigned, 256> characters{};
+const std::array<Cp1252Char, 256>& Cp1252Chars() {
+  static const std::array<Cp1252Char, 256> kChars = [] {
+    std::array<Cp1252Char, 256> table{};
     for (int byte = 0; byte < 256; ++byte) {
       std::string utf8 = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
-      characters[byte] = utf8.empty() ? 0 : *Xapian::Utf8Iterator(utf8);
+      if (utf8.empty()) continue;
+      unsigned ch = *Xapian::Utf8Iterator(utf8);
+      if (!IsWordChar(ch)) continue;
+      std::string lower;
+      Xapian::Unicode::append_utf8(lower, Xapian::Unicode::tolower(ch));
+      Cp1252Char& form = table[byte];
+      form.word = true;
+      form.length = static_cast<unsigned char>(lower.size());
+      lower.copy(form.lower, sizeof form.lower);
     }
-    return characters;
+    return table;
   }();
-  return table;
-}
-
-}  // namespace
-
-const std::array<bool, 256>& Cp1252WordBytes() {
-  static const std::array<bool, 256> table = [] {
-    std::array<bool, 256> word{};
-    for (int byte = 0; byte < 256; ++byte) word[byte] = IsWordChar(Cp1252Characters()[byte]);
-    return word;
-  }();
-  return table;
-}
-
-bool LowerCp1252Word(std::string_view run, std::string* word) {
-  const std::array<unsigned, 256>& characters = Cp1252Characters();
-  word->clear();
-  for (char c : run) {
-    Xapian::Unicode::append_utf8(*word, Xapian::Unicode::tolower(characters[static_cast<unsigned char>(c)]));
-    if (word->size() > kMaxWordBytes) return false;
-  }
-  return true;
+  return kChars;
 }
 
 void ForEachWordAt(std::string_view cp1252,
                    const std::function<void(size_t, size_t, const std::string&)>& emit) {
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
   std::string word;
-  ForEachWordRun(cp1252, [&](size_t offset, size_t length) {
-    if (LowerCp1252Word(cp1252.substr(offset, length), &word)) emit(offset, length, word);
-  });
+  size_t start = 0;
+  bool too_long = false;
+  auto flush = [&](size_t end) {
+    if (!word.empty() && !too_long) emit(start, end - start, word);
+    word.clear();
+    too_long = false;
+  };
+  for (size_t i = 0; i < cp1252.size(); ++i) {
+    const Cp1252Char& form = chars[static_cast<unsigned char>(cp1252[i])];
+    if (!form.word) {
+      flush(i);
+      continue;
+    }
+    if (word.empty() && !too_long) start = i;
+    if (too_long) continue;
+    word.append(form.lower, form.length);
+    if (word.size() > kMaxWordBytes) too_long = true;
+  }
+  flush(cp1252.size());
+}
+
+bool LowerCp1252Word(std::string_view run, std::string* word) {
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
+  word->clear();
+  for (char c : run) {
+    const Cp1252Char& form = chars[static_cast<unsigned char>(c)];
+    word->append(form.lower, form.length);
+    if (word->size() > kMaxWordBytes) return false;
+  }
+  return true;
 }
 
 std::string LowerCase(std::string_view utf8) {
@@ -117,6 +129,18 @@ std::string UniqueTerm(uint32_t type, std::string_view handle) {
   char tail[24];
   std::snprintf(tail, sizeof tail, "#%016llx", static_cast<unsigned long long>(hash));
   return term.append(handle.substr(0, kKeep)).append(tail);
+}
+
+std::string OrderKey(int64_t date, std::string_view unique_term) {
+  uint64_t bits = static_cast<uint64_t>(date) ^ (uint64_t{1} << 63);
+  std::string key(8, '\0');
+  for (int i = 7; i >= 0; --i, bits >>= 8) key[i] = static_cast<char>(bits & 0xFF);
+  // Inverted, so that the descending order of keys lists equal dates by
+  // ascending term; the end mark puts a term before the longer ones it
+  // begins.
+  for (char c : unique_term) key += static_cast<char>(~static_cast<unsigned char>(c));
+  key += '\xFF';
+  return key;
 }
 
 int64_t DaysFromCivil(int year, unsigned month, unsigned day) {

@@ -8,7 +8,8 @@
 //   XPTVA:xx<hex>         the agent's source tag (boolean)
 //   Yyyyy Myyyymm Dyyyymmdd  the document's local date (boolean)
 //   Q<hex type>:<handle>  the object's unique id (boolean)
-// Values: slot 0 the date, sortable.
+// Values: slot 0 the date, sortable; slot 2 the order of hits of equal
+// weight, OrderKey.
 #ifndef TREVALO_ENGINE_TERMS_H_
 #define TREVALO_ENGINE_TERMS_H_
 
@@ -22,6 +23,7 @@
 namespace trvidx {
 
 inline constexpr unsigned kDateSlot = 0;
+inline constexpr unsigned kOrderSlot = 2;
 // Longer words are not indexed (they are rarely words and bloat the index).
 inline constexpr size_t kMaxWordBytes = 64;
 inline constexpr std::string_view kSourceField = "ptva";
@@ -33,26 +35,33 @@ bool IsWordChar(unsigned code_point);
 // Words longer than kMaxWordBytes are passed over but still take a place.
 void ForEachWord(std::string_view utf8, const std::function<void(const std::string&)>& emit);
 
+// What a CP1252 byte is to words: a word character or not, and for one its
+// lower case in UTF-8. CP1252 has one byte per character, so scanners of
+// CP1252 text look these up rather than work them out per character.
+struct Cp1252Char {
+  bool word = false;
+  unsigned char length = 0;  // bytes of lower
+  char lower[4] = {};
+};
+const std::array<Cp1252Char, 256>& Cp1252Chars();
+
 // Calls emit(offset, length, word) for each word of cp1252 text: where its
 // bytes lie, and the word lower-cased in UTF-8, as ForEachWord gives it.
 // Words longer than kMaxWordBytes are passed over.
 void ForEachWordAt(std::string_view cp1252,
                    const std::function<void(size_t, size_t, const std::string&)>& emit);
 
-// Which CP1252 bytes are word characters (one byte is one character).
-const std::array<bool, 256>& Cp1252WordBytes();
-
 // Calls emit(offset, length) for each run of word characters of cp1252
 // text, long ones included: ForEachWordAt without lower-casing each word,
 // for callers that look most words up by their bytes.
 template <typename Emit>
 void ForEachWordRun(std::string_view cp1252, Emit&& emit) {
-  const std::array<bool, 256>& word = Cp1252WordBytes();
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
   const size_t n = cp1252.size();
   for (size_t i = 0; i < n;) {
-    while (i < n && !word[static_cast<unsigned char>(cp1252[i])]) ++i;
+    while (i < n && !chars[static_cast<unsigned char>(cp1252[i])].word) ++i;
     size_t start = i;
-    while (i < n && word[static_cast<unsigned char>(cp1252[i])]) ++i;
+    while (i < n && chars[static_cast<unsigned char>(cp1252[i])].word) ++i;
     if (i > start) emit(start, i - start);
   }
 }
@@ -69,6 +78,14 @@ std::string FieldPrefix(std::string_view name);
 
 std::string SourceTerm(uint32_t type);
 std::string UniqueTerm(uint32_t type, std::string_view handle);
+
+// The value that orders hits of equal weight, its bytes in descending order:
+// newest first, then by ascending unique term. Ties are so broken by the
+// document itself, never by its id, which depends on the order documents
+// were indexed in and on the shard they live in.
+//   key := date (8 bytes, big-endian, sign bit flipped) | each byte of the
+//          term inverted | 0xFF
+std::string OrderKey(int64_t date, std::string_view unique_term);
 
 // Days since 1970-01-01 of a civil date and back (proleptic Gregorian).
 int64_t DaysFromCivil(int year, unsigned month, unsigned day);

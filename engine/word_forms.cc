@@ -9,6 +9,7 @@
 
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
+#include "terms.h"
 #include "trvcmn/config.h"
 #include "trvcmn/ctype8.h"
 
@@ -54,6 +55,35 @@ FoldTable MakeFoldTable() {
 const FoldTable& Folds() {
   // The active vectors are set while trvcmn starts and never change.
   static const FoldTable table = MakeFoldTable();
+  return table;
+}
+
+std::string ExactForm(std::string_view lower_utf8, bool fold) {
+  if (!fold) return std::string(lower_utf8);
+  std::string out;
+  out.reserve(lower_utf8.size());
+  const FoldTable& folds = Folds();
+  for (Xapian::Utf8Iterator it(lower_utf8.data(), lower_utf8.size()), end; it != end; ++it) {
+    unsigned ch = *it;
+    auto found = ch < 0x80 ? folds.end()
+                           : std::lower_bound(folds.begin(), folds.end(), ch,
+                                              [](const auto& entry, unsigned c) { return entry.first < c; });
+    if (found != folds.end() && found->first == ch) {
+      out += found->second;
+    } else {
+      Xapian::Unicode::append_utf8(out, ch);
+    }
+  }
+  return out;
+}
+
+using ExactByteTable = std::array<std::string, 256>;
+
+ExactByteTable MakeExactBytes(bool fold) {
+  ExactByteTable table;
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
+  for (int byte = 0; byte < 256; ++byte)
+    if (chars[byte].word) table[byte] = ExactForm(std::string_view(chars[byte].lower, chars[byte].length), fold);
   return table;
 }
 
@@ -110,22 +140,12 @@ WordForms::WordForms(const WordSettings& settings)
       stems_(settings.stem_language != "none"),
       fold_(settings.fold_accents) {}
 
-std::string WordForms::Exact(std::string_view lower_utf8) const {
-  if (!fold_) return std::string(lower_utf8);
-  std::string out;
-  out.reserve(lower_utf8.size());
-  const FoldTable& folds = Folds();
-  for (Xapian::Utf8Iterator it(lower_utf8.data(), lower_utf8.size()), end; it != end; ++it) {
-    unsigned ch = *it;
-    auto found = std::lower_bound(folds.begin(), folds.end(), ch,
-                                  [](const auto& entry, unsigned c) { return entry.first < c; });
-    if (ch >= 0x80 && found != folds.end() && found->first == ch) {
-      out += found->second;
-    } else {
-      Xapian::Unicode::append_utf8(out, ch);
-    }
-  }
-  return out;
+std::string WordForms::Exact(std::string_view lower_utf8) const { return ExactForm(lower_utf8, fold_); }
+
+const std::array<std::string, 256>& WordForms::ExactBytes() const {
+  static const ExactByteTable kFolded = MakeExactBytes(true);
+  static const ExactByteTable kKept = MakeExactBytes(false);
+  return fold_ ? kFolded : kKept;
 }
 
 std::string WordForms::StemTerm(const std::string& exact) const {

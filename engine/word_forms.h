@@ -17,6 +17,7 @@
 
 #include <xapian.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,11 @@ class WordForms {
 
   // The exact term of a lower-case UTF-8 word (or wildcard pattern).
   std::string Exact(std::string_view lower_utf8) const;
+  // The exact form of each CP1252 byte: Exact of its lower case (see
+  // Cp1252Chars), empty for a byte that is no word character. Exact works
+  // character by character, so a CP1252 word's exact term is its bytes'
+  // forms one after the other.
+  const std::array<std::string, 256>& ExactBytes() const;
   // The stem term of an exact term; empty when the index does not stem.
   std::string StemTerm(const std::string& exact) const;
   bool stems() const { return stems_; }

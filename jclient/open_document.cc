@@ -50,8 +50,7 @@ class Opening {
  private:
   std::optional<Document> Locate();
   std::optional<Document> Copy();
-  READ_VECTORS* EnabledReader(unsigned long type);
-  OBJECT_CONNECTION* Connect(READ_VECTORS* reader);
+  std::optional<uintptr_t> OpenObject(uint32_t no_agent_text);
   void Show(uint32_t caption_id, uint32_t text_id);
   void Problem(const std::string& what) {
     if (debug_) LogOpeningProblem(what);
@@ -84,13 +83,8 @@ void Opening::Run() {
   bool state_left = false;
   try {
     // The object must be reachable through an enabled agent of its type.
-    READ_VECTORS* reader = EnabledReader(type_);
-    if (reader == nullptr) {
-      Show(kStrInvalidAgent, kStrBadAgentTypeText);
-    } else if (OBJECT_CONNECTION* probe = Connect(reader); probe == OBJCONN_FAILED) {
-      Show(kStrCannotOpenFile, kStrObjectChangedText);
-    } else {
-      rIoCloseObject(reinterpret_cast<uintptr_t>(probe));
+    if (std::optional<uintptr_t> probe = OpenObject(kStrBadAgentTypeText)) {
+      rIoCloseObject(*probe);
       std::optional<Document> document = type_ == 0 ? Locate() : Copy();
       if (document) {
         TempFile copy(document->temporary ? document->path : std::string());
@@ -117,25 +111,30 @@ void Opening::Run() {
   s_.openings.End(failed_);
 }
 
-READ_VECTORS* Opening::EnabledReader(unsigned long type) {
+// Opens the object through the enabled agent of its type. Without such an
+// agent the Invalid agent dialog shows no_agent_text; an object the agent
+// cannot open shows "Cannot open file". Nothing comes back then.
+std::optional<uintptr_t> Opening::OpenObject(uint32_t no_agent_text) {
   unsigned long index = 0;
+  AGENT_VECTORS* vectors = nullptr;
   if (handle_ == nullptr) {
     Problem("the text given is not an object string");
-    return nullptr;
+  } else if (!s_.agents->GetIndexEnabled(type_, &index)) {
+    Problem("no enabled agent of type " + std::to_string(type_));
+  } else {
+    vectors = s_.agents->entries[index].vectors;
   }
-  if (!s_.agents->GetIndexEnabled(type, &index)) {
-    Problem("no enabled agent of type " + std::to_string(type));
-    return nullptr;
+  if (vectors == nullptr) {
+    Show(kStrInvalidAgent, no_agent_text);
+    return std::nullopt;
   }
-  AGENT_VECTORS* vectors = s_.agents->entries[index].vectors;
-  return vectors != nullptr ? &vectors->read : nullptr;
-}
-
-OBJECT_CONNECTION* Opening::Connect(READ_VECTORS* reader) {
-  OBJECT_CONNECTION* connection = rIoConnect(handle_, reader);
-  if (connection == OBJCONN_FAILED)
+  OBJECT_CONNECTION* connection = rIoConnect(handle_, &vectors->read);
+  if (connection == OBJCONN_FAILED) {
     Problem("the agent of type " + std::to_string(type_) + " cannot open the object");
-  return connection;
+    Show(kStrCannotOpenFile, kStrObjectChangedText);
+    return std::nullopt;
+  }
+  return reinterpret_cast<uintptr_t>(connection);
 }
 
 void Opening::Show(uint32_t caption_id, uint32_t text_id) {
@@ -148,17 +147,9 @@ void Opening::Show(uint32_t caption_id, uint32_t text_id) {
 // A document without one is shown with an empty path, which the viewer
 // refuses with a message of its own.
 std::optional<Document> Opening::Locate() {
-  READ_VECTORS* reader = EnabledReader(0);
-  if (reader == nullptr) {
-    Show(kStrInvalidAgent, kStrInvalidAgent);
-    return std::nullopt;
-  }
-  OBJECT_CONNECTION* connection = Connect(reader);
-  if (connection == OBJCONN_FAILED) {
-    Show(kStrCannotOpenFile, kStrObjectChangedText);
-    return std::nullopt;
-  }
-  const auto c = reinterpret_cast<uintptr_t>(connection);
+  std::optional<uintptr_t> opened = OpenObject(kStrInvalidAgent);
+  if (!opened) return std::nullopt;
+  const uintptr_t c = *opened;
   const std::string name = platform::LoadString(s_.resources, kStrLocationAttribute);
   Document document;
   long out = 0;
@@ -205,17 +196,9 @@ std::optional<Document> Opening::Copy() {
     return std::nullopt;
   }
   TempFile file(*created);
-  READ_VECTORS* reader = EnabledReader(type_);
-  if (reader == nullptr) {
-    Show(kStrInvalidAgent, kStrInvalidAgent);
-    return std::nullopt;
-  }
-  OBJECT_CONNECTION* connection = Connect(reader);
-  if (connection == OBJCONN_FAILED) {
-    Show(kStrCannotOpenFile, kStrObjectChangedText);
-    return std::nullopt;
-  }
-  const auto c = reinterpret_cast<uintptr_t>(connection);
+  std::optional<uintptr_t> opened = OpenObject(kStrInvalidAgent);
+  if (!opened) return std::nullopt;
+  const uintptr_t c = *opened;
   bool written = false;
   // O_NOFOLLOW: the name must still be the file made above.
   int fd = open(file.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);

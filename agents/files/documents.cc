@@ -9,6 +9,7 @@
 
 #include "agent_state.h"
 #include "extract_file.h"
+#include "handle_bytes.h"
 #include "paths.h"
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
@@ -48,7 +49,7 @@ void FreeDocument(AGENT_DOCUMENT* document) {
 int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** document) {
   if (!handle || !document) return static_cast<int>(platform::ERROR_INVALID_PARAMETER);
   *document = nullptr;
-  const std::string path = PathOf(handle);
+  const std::string path = std::string(trvagent::HandleBytes(handle));
   if (!ValidPath(path)) return static_cast<int>(platform::ERROR_BAD_PATHNAME);
   if (const int rc = trvagent::CheckInsideRoots(path); rc != 0) {
     trvagent::Log(__LINE__, "refused %s: not below a root of this agent", path.c_str());

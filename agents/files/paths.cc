@@ -2,19 +2,8 @@
 #include "paths.h"
 
 #include <cctype>
-#include <cstring>
 
 namespace trvfiles {
-
-std::string PathOf(const OBJECT_HANDLE* handle) {
-  return std::string(reinterpret_cast<const char*>(handle->data), handle->length);
-}
-
-OBJECT_HANDLE* HandleOf(const std::string& path) {
-  OBJECT_HANDLE* handle = AllocObjectHandle(static_cast<uint32_t>(path.size()));
-  if (handle) std::memcpy(handle->data, path.data(), path.size());
-  return handle;
-}
 
 bool ValidPath(const std::string& path) {
   return !path.empty() && path[0] == '/' && path.find('\0') == std::string::npos;

@@ -2,7 +2,6 @@
 #include "handles.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace trvmail {
 
@@ -47,16 +46,6 @@ std::string MailboxPrefix(const std::string& path) { return path + '\0'; }
 
 std::string_view UniqueName(std::string_view file_name) {
   return file_name.substr(0, file_name.find(':'));
-}
-
-OBJECT_HANDLE* NewHandle(const std::string& bytes) {
-  OBJECT_HANDLE* handle = AllocObjectHandle(static_cast<uint32_t>(bytes.size()));
-  if (handle) std::memcpy(handle->data, bytes.data(), bytes.size());
-  return handle;
-}
-
-std::string_view HandleBytes(const OBJECT_HANDLE* handle) {
-  return std::string_view(reinterpret_cast<const char*>(handle->data), handle->length);
 }
 
 }  // namespace trvmail

@@ -21,8 +21,6 @@
 #include <string>
 #include <string_view>
 
-#include "trvcmn/object.h"
-
 namespace trvmail {
 
 struct MessageId {
@@ -44,10 +42,6 @@ std::string MailboxPrefix(const std::string& path);
 
 // The unique part of a Maildir file name: up to its first ':'.
 std::string_view UniqueName(std::string_view file_name);
-
-// A new handle of bytes; null when memory is short.
-OBJECT_HANDLE* NewHandle(const std::string& bytes);
-std::string_view HandleBytes(const OBJECT_HANDLE* handle);
 
 }  // namespace trvmail
 

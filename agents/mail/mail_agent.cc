@@ -1,17 +1,12 @@
 // trvmail: the mail agent (type 1, a "mail" source). Its roots are folders
 // or mbox files (the "Path" of each root key); its documents are the
 // messages of the Maildirs and mboxes below them (handles.h). This file
-// holds its entry point and its operation table.
-#include <mutex>
-
+// holds its entry point and what makes its operation table its own.
+#include "agent_entry.h"
 #include "agent_state.h"
-#include "field_names.h"
 #include "mail_documents.h"
 #include "mail_listing.h"
 #include "mail_reading.h"
-#include "platform/error_codes.h"
-#include "roots.h"
-#include "trvcmn/agent.h"
 
 #define TRVMAIL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -21,50 +16,19 @@ trvagent::AgentState trvagent::g_agent{.unit = "TRVMAIL"};
 namespace trvmail {
 namespace {
 
-constexpr char kDisplayName[] = "Mail";
 constexpr const char* kFieldNames[] = {"location", "title", "subject", "author",
                                        "from",     "to",    "cc",      "extension"};
 
-int GetFieldNames(char** buffer, unsigned long capacity, unsigned long* needed, unsigned long* count) {
-  return trvagent::CopyFieldNames(kFieldNames, buffer, capacity, needed, count);
-}
-
-void SetCancel(AGENT_CANCELLED_FN cancelled, void* context) {
-  std::lock_guard<std::mutex> lock(trvagent::g_agent.mu);
-  trvagent::g_agent.cancelled = cancelled;
-  trvagent::g_agent.cancel_context = cancelled ? context : nullptr;
-}
-
-int GetDebug() { return trvagent::g_agent.debug; }
-void SetDebug(int on) { trvagent::g_agent.debug = on; }
-
-int DeInit() {
-  CloseAll();
-  EndAllEnumerations();
-  trvagent::ForgetRoots();
-  std::lock_guard<std::mutex> lock(trvagent::g_agent.mu);
-  trvagent::g_agent.log = nullptr;
-  trvagent::g_agent.cancelled = nullptr;
-  trvagent::g_agent.cancel_context = nullptr;
-  return 0;
-}
-
-static_assert(AGENT_SLOT_SET_CANCEL == 0);
-AGENT_VECTORS g_vectors = {
-    EnumBegin,
-    EnumNext,
-    EnumEnd,
-    {Open, Read, ReadAttributes, Seek, Tell, GetInfo, Close},
-    GetDocument,
-    FreeDocument,
-    nullptr,
-    trvagent::GetRootLocation,
-    // Slot 15 is the first reserved one.
-    {reinterpret_cast<void*>(SetCancel), nullptr, nullptr, nullptr, nullptr},
-    GetFieldNames,
-    GetDebug,
-    SetDebug,
-    DeInit,
+constexpr trvagent::AgentParts kParts = {
+    .display_name = "Mail",
+    .field_names = kFieldNames,
+    .enum_begin = EnumBegin,
+    .open = Open,
+    .get_document = GetDocument,
+    .free_document = FreeDocument,
+    // Messages are read on one thread: the message reader (GMime) is not
+    // known to be safe on several.
+    .concurrent_reads = false,
 };
 
 }  // namespace
@@ -72,11 +36,5 @@ AGENT_VECTORS g_vectors = {
 
 TRVMAIL_EXPORT int initAgent(const char* key, AGENT_LOG_FN log, const char* /*language*/,
                              AGENT_VECTORS** vectors, const char** name) {
-  if (!key || !vectors || !name) return 1;
-  trvagent::g_agent.key = key;
-  trvagent::g_agent.log = log;
-  trvagent::g_agent.debug = 0;
-  *vectors = &trvmail::g_vectors;
-  *name = trvmail::kDisplayName;
-  return 0;
+  return trvagent::InitAgent(trvmail::kParts, key, log, vectors, name);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent_state.h"
+#include "handle_bytes.h"
 #include "handles.h"
 #include "message_text.h"
 #include "platform/codepage.h"
@@ -53,7 +54,7 @@ int64_t DateOf(const MessageText& message, int64_t file_time) {
 
 int OpenHandle(const OBJECT_HANDLE* handle, MessageFile* out) {
   if (!handle) return static_cast<int>(platform::ERROR_INVALID_PARAMETER);
-  const std::optional<MessageId> id = DecodeHandle(HandleBytes(handle));
+  const std::optional<MessageId> id = DecodeHandle(trvagent::HandleBytes(handle));
   if (!id) return static_cast<int>(platform::ERROR_BAD_PATHNAME);
   if (const int rc = trvagent::CheckInsideRoots(id->path); rc != 0) {
     if (rc == static_cast<int>(platform::ERROR_ACCESS_DENIED))

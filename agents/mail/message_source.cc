@@ -2,7 +2,6 @@
 #include "message_source.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,13 +12,14 @@
 
 #include "mbox_scan.h"
 #include "platform/error_codes.h"
+#include "regular_files.h"
 
 namespace trvmail {
 namespace {
 
 constexpr const char* kMessageFolders[] = {"new", "cur"};
 
-using trvfiles::ErrnoCode;
+using trvagent::ErrnoCode;
 
 // The file names of one Maildir's messages by unique name. The indexer
 // reads a Maildir's messages one after another, so one Maildir is kept, and
@@ -72,13 +72,12 @@ int OpenMaildirMessage(const MessageId& id, MessageFile* out) {
   for (bool reread : {false, true}) {
     const std::string path = FindMaildirFile(id.path, id.unique, reread);
     if (path.empty()) continue;
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    // Renamed since the folder was read: read it again.
-    if (!fd.valid() && errno == ENOENT) continue;
-    if (!fd.valid()) return ErrnoCode(errno);
+    platform::UniqueFd fd;
     struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-      return static_cast<int>(platform::ERROR_ACCESS_DENIED);
+    const int rc = trvagent::OpenRegularFile(path, &fd, &st);
+    // Renamed since the folder was read: read it again.
+    if (rc == static_cast<int>(platform::ERROR_FILE_NOT_FOUND)) continue;
+    if (rc != 0) return rc;
     out->fd = std::move(fd);
     out->path = path;
     out->begin = 0;
@@ -91,11 +90,9 @@ int OpenMaildirMessage(const MessageId& id, MessageFile* out) {
 }
 
 int OpenMboxMessage(const MessageId& id, MessageFile* out) {
-  platform::UniqueFd fd(::open(id.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (!fd.valid()) return ErrnoCode(errno);
+  platform::UniqueFd fd;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return static_cast<int>(platform::ERROR_ACCESS_DENIED);
+  if (const int rc = trvagent::OpenRegularFile(id.path, &fd, &st); rc != 0) return rc;
   char head[5];
   const ssize_t n = ::pread(fd.get(), head, sizeof head, static_cast<off_t>(id.offset));
   if (n < 0) return ErrnoCode(errno);

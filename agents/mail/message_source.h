@@ -10,12 +10,12 @@
 #include <string>
 
 #include "handles.h"
-#include "paths.h"
 #include "platform/unique_fd.h"
+#include "system_values.h"
 
 namespace trvmail {
 
-using trvfiles::Nanoseconds;
+using trvagent::Nanoseconds;
 
 // A message opened for reading.
 struct MessageFile {

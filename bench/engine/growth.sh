@@ -15,6 +15,8 @@
 #   --peer-limit S     wall-clock seconds after which omindex or recollindex is
 #                      stopped, and beyond which its time at the last size,
 #                      scaled to the next, leaves it out from then on (default 3600)
+#   --keep             keep zeruzovoru's index of each size as OUT/index-N, so that
+#                      searches can be timed on it again (trvidx_mix_bench INDEX QUERIES)
 #
 # Rows of earlier runs into the same --out are kept (a size run again
 # replaces its row), so sizes can be added later and the plot shows them all.
@@ -23,10 +25,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-sizes=10000,100000,1000000 out=$PWD/growth-results build=$top/build limit=3600 peers=1
+sizes=10000,100000,1000000 out=$PWD/growth-results build=$top/build limit=3600 peers=1 keep=0
 while (($#)); do
   case $1 in
     --no-peers) peers=0; shift; continue ;;
+    --keep) keep=1; shift; continue ;;
     --sizes) sizes=$2 ;;
     --out) out=$2 ;;
     --build) build=$2 ;;
@@ -135,7 +138,12 @@ for n in ${sizes//,/ }; do
   read -r _ _ f50 f99 < <(grep '^fetch200 ' "$out/queries-$n.txt")
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$row" "$o" "$r" "$t50" "$t99" "$x50" "$x99" \
     "$c50" "$c99" "$f50" "$f99" >>"$results"
-  rm -rf "$work/trvidx"
+  if ((keep)); then
+    rm -rf "$out/index-$n"
+    mv "$work/trvidx" "$out/index-$n"
+  else
+    rm -rf "$work/trvidx"
+  fi
 done
 
 # In order of size, for the table and the plot's lines.

@@ -7,9 +7,16 @@
 // caches; then the time to read all 200 records of started searches.
 //
 // Usage: trvidx_mix_bench INDEX-DIR QUERIES   (trvidx reads the index that
-// the configuration names, which must be INDEX-DIR)
+// the configuration names, which must be INDEX-DIR: a folder or a stub file)
 // Prints, per kind of query and for all: count, then p50 and p99 in
 // microseconds of trvidx, xapian and xapian-check; then the 200-record line.
+//
+//        trvidx_mix_bench --pages QUERIES
+// Prints what a client sees first of each query through trvidx, to compare
+// two indexes of one collection: "Q line total", then "H rank date type
+// handle" and the five texts of each hit of the first page, then "W word
+// hits status" for each ranking word (tabs, newlines and backslashes in
+// texts escaped).
 #include <xapian.h>
 
 #include <algorithm>
@@ -118,6 +125,70 @@ bool ReadRecords(void* search, unsigned long first, unsigned long last, std::vec
   return true;
 }
 
+// Text on one line, its fields split by tabs.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Prints the first page and the ranking words' hits of q (line number
+// line); false on a failure.
+bool PrintPage(const MixQuery& q, size_t line, std::vector<unsigned char>& buffer) {
+  void* search = nullptr;
+  unsigned long total = 0;
+  if (IdxStartSearch(&search, q.query.c_str(), q.ranking.c_str(), &total) != 0) return false;
+  std::printf("Q %zu %lu\n", line, total);
+  if (search == nullptr) return true;
+  bool ok = true;
+  for (unsigned long i = 0; ok && i < std::min(total, 10ul); ++i) {
+    unsigned long needed = 0;
+    uint32_t rc = IdxGetAtSearchResult(i, search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()),
+                                       buffer.size(), &needed);
+    if (rc == 122) {
+      buffer.resize(needed);
+      rc = IdxGetSearchResult(search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()), buffer.size(), &needed);
+    }
+    if (rc != 0) {
+      ok = false;
+      break;
+    }
+    const auto* r = reinterpret_cast<const PTVSEARCHRESULT*>(buffer.data());
+    const char* p = reinterpret_cast<const char*>(r->data);
+    std::string line_text = "H " + std::to_string(r->rank) + " " + std::to_string(r->date) + " " +
+                            std::to_string(r->type) + " " + Escaped(std::string(p, r->handleLength));
+    p += r->handleLength;
+    for (uint32_t length : {r->titleLength, r->subjectLength, r->authorLength, r->locationLength, r->textLength}) {
+      line_text += "\t" + Escaped(length == 0 ? std::string() : std::string(p, length - 1));
+      p += length;
+    }
+    std::printf("%s\n", line_text.c_str());
+  }
+  std::vector<IDXHITWORDSSTRUCT> words(4);
+  int count = 0;
+  uint32_t rc = ok ? IdxSearchEnumHitWords(search, words.data(), static_cast<int>(words.size()), &count) : 0;
+  if (rc == 122) {
+    words.resize(static_cast<size_t>(count));
+    rc = IdxSearchEnumHitWords(search, words.data(), count, &count);
+  }
+  if (ok && rc == 0) {
+    for (int i = 0; i < count; ++i)
+      std::printf("W %s %d %d\n", words[i].word.c_str(), words[i].hits, words[i].status);
+  } else {
+    ok = false;
+  }
+  IdxEndSearch(search);
+  return ok;
+}
+
 double TrvidxPage(const MixQuery& q) {
   static std::vector<unsigned char> buffer(512);
   auto start = Clock::now();
@@ -156,8 +227,9 @@ double Percentile(std::vector<double> times, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool pages = argc == 3 && std::string(argv[1]) == "--pages";
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s INDEX-DIR QUERIES\n", argv[0]);
+    std::fprintf(stderr, "usage: %s INDEX-DIR QUERIES\n       %s --pages QUERIES\n", argv[0], argv[0]);
     return 2;
   }
   std::ifstream in(argv[2]);
@@ -173,6 +245,16 @@ int main(int argc, char** argv) {
   if (queries.empty()) {
     std::fprintf(stderr, "%s: no queries\n", argv[2]);
     return 2;
+  }
+  if (pages) {
+    std::vector<unsigned char> buffer(512);
+    for (size_t i = 0; i < queries.size(); ++i) {
+      if (!PrintPage(queries[i], i + 1, buffer)) {
+        std::fprintf(stderr, "trvidx: %s / %s: failed\n", queries[i].query.c_str(), queries[i].ranking.c_str());
+        return 1;
+      }
+    }
+    return 0;
   }
   Xapian::Database db(argv[1]);
   for (const MixQuery& q : queries) {

@@ -165,11 +165,6 @@ TEST_F(DispatcherHostTest, ConfirmedExitEndsTheHost) {
 // windows: the end must not pull the desktop from under it. The fault shows
 // only when the two meet, so several hosts end that way.
 TEST_F(DispatcherHostTest, HostEndsCleanlyWhileTheDispatcherIsBusy) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Known fault, still open: with the sanitizer's exit handling, about one
-  // host in ten such ends hangs instead of exiting.
-  GTEST_SKIP() << "a host ending while the dispatcher is busy can still hang at exit in the sanitizer build";
-#endif
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     platform::Child host = Start({"exit-busy"});

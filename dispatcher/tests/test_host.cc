@@ -84,6 +84,12 @@ platform::HWND Dispatcher() {
   return window;
 }
 
+// A right click on the dispatcher's icon. The window is found before it
+// has added its icon, and a click on no icon is lost: waits for the icon.
+void RightClickIcon(platform::HWND window) {
+  while (!platform::ClickNotifyIcon(window, 104, platform::IconClick::kRight)) usleep(10000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,12 +113,12 @@ int main(int argc, char** argv) {
       close();
       up = true;
     } else if (command == "exit-yes") {
-      platform::ClickNotifyIcon(Dispatcher(), 104, platform::IconClick::kRight);
+      RightClickIcon(Dispatcher());
       for (;;) pause();
     } else if (command == "exit-busy") {
       refuse_exit = true;
       platform::HWND window = Dispatcher();
-      for (int click = 0; click < 100; ++click) platform::ClickNotifyIcon(window, 104, platform::IconClick::kRight);
+      for (int click = 0; click < 100; ++click) RightClickIcon(window);
       while (confirmations < 5) usleep(1000);
       std::exit(0);
     } else if (command == "remove-icon") {

@@ -209,8 +209,9 @@ class TiedWeightsTest : public ::testing::Test {
   // group g has 30 + g fillers, so lower groups weigh more (BM25 weighs all
   // documents below half the mean length alike, so none is that short). The later written of
   // a pair is the newer, except in group 0, whose pair share a day and so
-  // stay in the order they were written. With runs of two, some windows
-  // end between runs and some cut one.
+  // come in the order of their handles, the reverse of the order they were
+  // written in. With runs of two, some windows end between runs and some
+  // cut one.
   static constexpr int kGroups = 46;
   static constexpr int kPerGroup = 2;
 
@@ -219,12 +220,12 @@ class TiedWeightsTest : public ::testing::Test {
     for (int n = 0; n < kGroups * kPerGroup; ++n) {
       int group = n % kGroups, member = n / kGroups;
       IndexDocument d;
-      d.handle = "h" + std::to_string(n);
+      d.handle = "h" + std::to_string(kGroups * kPerGroup - n);
       d.title = "g" + std::to_string(group) + "m" + std::to_string(member);
       d.date = Noon(2010, 1, 1) + static_cast<int64_t>(group == 0 ? 0 : member) * 86400;
       d.body = "kiwi";
       for (int k = 0; k < 30 + group; ++k) d.body += " filler";
-      written_.push_back({group, d.date, n, d.title});
+      written_.push_back({group, d.date, d.handle, d.title});
       docs.push_back(std::move(d));
     }
     index_.Write(docs);
@@ -233,7 +234,7 @@ class TiedWeightsTest : public ::testing::Test {
     std::vector<Written> order = written_;
     std::stable_sort(order.begin(), order.end(), [](const Written& a, const Written& b) {
       if (a.group != b.group) return a.group < b.group;
-      return a.date > b.date;
+      return a.date != b.date ? a.date > b.date : a.handle < b.handle;
     });
     for (const Written& w : order) expected_.push_back(w.title);
   }
@@ -241,7 +242,7 @@ class TiedWeightsTest : public ::testing::Test {
   struct Written {
     int group;
     int64_t date;
-    int n;
+    std::string handle;
     std::string title;
   };
   TempIndex index_;

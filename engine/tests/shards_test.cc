@@ -197,6 +197,37 @@ TEST_F(ShardsTest, TwoRemoteShardsAnswerAsOneCombinedIndex) {
   }
 }
 
+TEST_F(ShardsTest, HitsOfEqualWeightAndDateKeepTheirOrderHoweverSplit) {
+  // Twelve documents that every search below weighs alike, all of one day
+  // but one from before 1970; document ids differ between the layouts, and
+  // the combined index is written in yet another order.
+  std::vector<IndexDocument> first, second;
+  for (int i = 0; i < 6; ++i) {
+    first.push_back(Doc("x" + std::to_string(i), "Note", 9, "apple"));
+    second.push_back(Doc("y" + std::to_string(i), "Note", 9, "apple"));
+  }
+  first[2].date = -86400;
+  std::vector<IndexDocument> all(second.rbegin(), second.rend());
+  all.insert(all.end(), first.begin(), first.end());
+  WriteIndex(Path("first"), first);
+  WriteIndex(Path("second"), second);
+  WriteIndex(Path("all"), all);
+  ShardServer one(Path("first")), two(Path("second"));
+  WriteFile(Path("shards"), "remote 127.0.0.1:" + std::to_string(one.port()) + "\nremote 127.0.0.1:" +
+                                std::to_string(two.port()) + "\n");
+  // Ranked, and by date alone; twelve hits cross the first page's edge.
+  for (const char* ranking : {"apple", ""}) {
+    SCOPED_TRACE(ranking);
+    trvidx_test::TempIndex::SetIndexDirectory(Path("all"));
+    Outcome combined = RunSearch("apple", ranking);
+    trvidx_test::TempIndex::SetIndexDirectory(Path("shards"));
+    Outcome sharded = RunSearch("apple", ranking);
+    ASSERT_EQ(combined.hits.size(), 12u);
+    EXPECT_EQ(combined.hits.back().substr(0, 3), "x2 ");  // the oldest last
+    EXPECT_EQ(sharded, combined);
+  }
+}
+
 TEST_F(ShardsTest, ShardThatDoesNotAnswerFailsTheSearch) {
   WriteIndex(Path("local"), {Doc("l1", "Apple", 1, "apple")});
   SilentListener silent;

@@ -5,10 +5,12 @@
 #include <xapian.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "index_fixture.h"
+#include "platform/codepage.h"
 #include "trvidx/index_writer.h"
 #include "trvidx/trvidx.h"
 
@@ -135,6 +137,48 @@ TEST(WordForms, EachCanBeSwitchedOff) {
       EXPECT_EQ(Titles(c.query, c.ranking), c.titles);
     }
   }
+}
+
+// Indexing scans CP1252 bytes; the words must be those of the text's UTF-8
+// under Xapian's character classes (connector punctuation splitting),
+// lower-cased, with words longer than 64 bytes of UTF-8 left out.
+std::vector<std::string> Utf8Words(const std::string& cp1252) {
+  std::vector<std::string> words;
+  std::string word;
+  bool too_long = false;
+  const std::string utf8 = platform::Cp1252ToUtf8(cp1252) + " ";
+  for (Xapian::Utf8Iterator it(utf8), end; it != end; ++it) {
+    if (Xapian::Unicode::is_wordchar(*it) &&
+        Xapian::Unicode::get_category(*it) != Xapian::Unicode::CONNECTOR_PUNCTUATION) {
+      if (!too_long) Xapian::Unicode::append_utf8(word, Xapian::Unicode::tolower(*it));
+      too_long = too_long || word.size() > 64;
+      continue;
+    }
+    if (!word.empty() && !too_long) words.push_back(word);
+    word.clear();
+    too_long = false;
+  }
+  return words;
+}
+
+TEST(WordForms, EveryCp1252ByteGivesTheWordsOfItsUtf8) {
+  std::string body;
+  for (int byte = 1; byte < 256; ++byte) body += std::string("a") + static_cast<char>(byte) + "Z ";
+  // Around the length limit, with characters of two UTF-8 bytes.
+  body += std::string(32, '\xC9') + " " + std::string(33, '\xE9') + " " + std::string(63, 'x') + "\xE9 " +
+          std::string(64, 'Q') + "_tail";
+  TempIndex index;
+  index.SetConfigText("StemLanguage", "none");
+  index.SetConfigNumber("FoldAccents", 0);
+  index.Write({trvidx_test::Doc("h", "", body)});
+  Xapian::Database db(index.index());
+  std::map<Xapian::termpos, std::string> at;
+  for (auto t = db.termlist_begin(1); t != db.termlist_end(1); ++t)
+    for (auto p = t.positionlist_begin(); p != t.positionlist_end(); ++p)
+      if (!(*t).empty() && !((*t)[0] >= 'A' && (*t)[0] <= 'Z')) at[*p] = *t;
+  std::vector<std::string> indexed;
+  for (const auto& [pos, term] : at) indexed.push_back(term);
+  EXPECT_EQ(indexed, Utf8Words(body));
 }
 
 TEST(WordForms, UnknownStemLanguageIsRefusedByName) {

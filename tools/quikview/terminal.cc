@@ -1,11 +1,13 @@
 // The pager, or standard output when there is none. Text is paged as it
-// is; a gzip-compressed file is paged uncompressed and a PDF document as the
-// text pdftotext finds in it, both fed to the pager's standard input.
+// is; a gzip-compressed file is paged uncompressed, an HTML page as its text
+// and a PDF document as the text pdftotext finds in it, all fed to the
+// pager's standard input.
 #include "terminal.h"
 
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +16,10 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
+#include "html_text.h"
 #include "platform/process.h"
 
 namespace quikview {
@@ -23,6 +27,7 @@ namespace {
 
 // How much of a file is looked at to tell what it holds.
 constexpr size_t kSniff = 8192;
+constexpr char kNotText[] = "not a text file; it can be shown on a desktop only";
 
 // Fills a buffer with the next piece of text: its size, 0 at the end, -1 on
 // failure (with *why).
@@ -54,6 +59,14 @@ bool WriteAll(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// Hands out text in pieces, as a Reader does; *given is how much went.
+ssize_t GiveText(std::string_view text, size_t* given, char* buffer, size_t size) {
+  const size_t n = std::min(size, text.size() - *given);
+  std::memcpy(buffer, text.data() + *given, n);
+  *given += n;
+  return static_cast<ssize_t>(n);
 }
 
 bool WaitFor(platform::Child& child, const std::string& name, std::string* why) {
@@ -117,6 +130,19 @@ bool Page(const std::string& path, const Reader& read, std::string* why) {
   return WaitFor(*child, "the pager " + pager.front(), why) && ok;
 }
 
+// gzread, as a Reader: a stream that ends early is damage, which gzread
+// alone would take for the end of the text.
+ssize_t ReadGzip(gzFile file, char* buffer, size_t size, std::string* why) {
+  const int n = gzread(file, buffer, static_cast<unsigned>(size));
+  int error = Z_OK;
+  if (n == 0) gzerror(file, &error);
+  if (n < 0 || error == Z_BUF_ERROR) {
+    *why = "damaged gzip data";
+    return -1;
+  }
+  return n;
+}
+
 bool PageCompressed(const std::string& path, std::string* why) {
   std::unique_ptr<gzFile_s, int (*)(gzFile)> file(gzopen(path.c_str(), "rb"), gzclose);
   if (!file) {
@@ -125,27 +151,42 @@ bool PageCompressed(const std::string& path, std::string* why) {
   }
   // The uncompressed text is looked at before any of it is shown.
   std::string head(kSniff, '\0');
-  const int got = gzread(file.get(), head.data(), static_cast<unsigned>(head.size()));
-  if (got < 0) {
-    *why = "damaged gzip data";
-    return false;
-  }
+  const ssize_t got = ReadGzip(file.get(), head.data(), head.size(), why);
+  if (got < 0) return false;
   head.resize(static_cast<size_t>(got));
   if (head.find('\0') != std::string::npos) {
-    *why = "not a text file; it can be shown on a desktop only";
+    *why = kNotText;
     return false;
   }
   size_t given = 0;
   return Page(path, [&](char* buffer, size_t size, std::string* failure) -> ssize_t {
-    if (given < head.size()) {
-      size_t n = std::min(size, head.size() - given);
-      std::memcpy(buffer, head.data() + given, n);
-      given += n;
-      return static_cast<ssize_t>(n);
-    }
-    int n = gzread(file.get(), buffer, static_cast<unsigned>(size));
-    if (n < 0) *failure = "damaged gzip data";
-    return n;
+    if (given < head.size()) return GiveText(head, &given, buffer, size);
+    return ReadGzip(file.get(), buffer, size, failure);
+  }, why);
+}
+
+// The page is read whole (uncompressed on the way when it is gzip) for the
+// extractor, which needs all of it.
+bool PageHtml(const std::string& path, std::string* why) {
+  std::unique_ptr<gzFile_s, int (*)(gzFile)> file(gzopen(path.c_str(), "rb"), gzclose);
+  if (!file) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  std::string html;
+  char piece[65536];
+  for (ssize_t n; (n = ReadGzip(file.get(), piece, sizeof piece, why)) != 0;) {
+    if (n < 0) return false;
+    html.append(piece, static_cast<size_t>(n));
+  }
+  if (html.find('\0') != std::string::npos) {
+    *why = kNotText;
+    return false;
+  }
+  const std::string text = HtmlPageText(html);
+  size_t given = 0;
+  return Page(path, [&](char* buffer, size_t size, std::string*) {
+    return GiveText(text, &given, buffer, size);
   }, why);
 }
 
@@ -175,6 +216,7 @@ bool PagePdf(const std::string& path, std::string* why) {
 }  // namespace
 
 bool ShowOnTerminal(const std::string& path, std::string* why) {
+  if (IsHtmlName(path)) return PageHtml(path, why);
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) {
     *why = std::strerror(errno);
@@ -187,7 +229,7 @@ bool ShowOnTerminal(const std::string& path, std::string* why) {
     return PageCompressed(path, why);
   if (got >= 5 && std::memcmp(head, "%PDF-", 5) == 0) return PagePdf(path, why);
   if (std::memchr(head, '\0', got) != nullptr) {
-    *why = "not a text file; it can be shown on a desktop only";
+    *why = kNotText;
     return false;
   }
   return Page(path, nullptr, why);

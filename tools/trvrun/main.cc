@@ -2,9 +2,9 @@
 // library's runApp does in mode 1, and waits until its viewer has ended.
 // Usage: trvrun OBJECT-STRING
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "trevalo/version.h"
@@ -22,18 +22,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) try {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    PrintVersion("trvrun");
-    return 0;
-  }
-  if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (std::optional<int> done = CheckCommandLine(argc, argv, "trvrun", kUsage, 1, 2)) return *done;
   jclientInit();
   std::unique_ptr<char, decltype(&jclientFree)> reply(runApp(1, argv[1]), jclientFree);
   const std::string answer = reply ? reply.get() : "out of memory";

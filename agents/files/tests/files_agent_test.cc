@@ -1,74 +1,38 @@
 // The file-system agent loaded as the agent table loads it, over real files
 // in a temporary folder registered as its root.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
-
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/module.h"
+#include "agent_testing.h"
 #include "stored_zip.h"
 #include "trvcmn/agent.h"
 #include "trvcmn/config.h"
-#include "trvcmn/log.h"
-#include "trvtest/sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using agent_testing::HandleOf;
 
-class FilesAgentTest : public ::testing::Test {
+class FilesAgentTest : public agent_testing::AgentTest {
  protected:
   void SetUp() override {
     dir_ = sandbox_.dir();
     fs::create_directories(dir_ / "docs" / "sub");
     fs::create_directories(dir_ / "docs" / ".hidden");
-    key_ = std::string(trvcmn::kAgentsKey) + "\\Files";
-    ASSERT_EQ(SetRegValue(key_.c_str(), "Type", uint32_t{0}), 1);
-    root_key_ = key_ + "\\Roots\\0";
-    ASSERT_EQ(SetRegValue(root_key_.c_str(), "Path", (dir_ / "docs").string()), 1);
-    const char* bin = std::getenv("TREVALO_TEST_BIN");
-    module_ = platform::LoadLibrary(std::string(bin ? bin : ".") + "/trvfiles.so");
-    ASSERT_NE(module_, nullptr) << platform::ModuleErrorText();
-    auto init = platform::GetProc<AGENT_INIT_FN>(module_, "initAgent");
-    ASSERT_NE(init, nullptr);
-    const char* name = nullptr;
-    ASSERT_EQ(init(key_.c_str(), &WriteToLog, "", &v_, &name), 0);
-    EXPECT_STREQ(name, "Documents");
-  }
-  void TearDown() override {
-    if (v_) {
-      EXPECT_EQ(v_->DeInit(), 0);
-    }
-    if (module_) platform::FreeLibrary(module_);
-  }
-  std::string Write(const std::string& relative, const std::string& content) {
-    const fs::path path = dir_ / "docs" / relative;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-  static OBJECT_HANDLE* HandleOf(const std::string& path) {
-    OBJECT_HANDLE* h = AllocObjectHandle(static_cast<uint32_t>(path.size()));
-    std::memcpy(h->data, path.data(), path.size());
-    return h;
+    Start("trvfiles.so", "Files", 0, dir_ / "docs", "Documents");
   }
 
-  trvtest::Sandbox sandbox_;
   fs::path dir_;
-  std::string key_, root_key_;
-  platform::HMODULE module_ = nullptr;
-  AGENT_VECTORS* v_ = nullptr;
 };
 
 TEST_F(FilesAgentTest, ReadsARealFileInPieces) {
@@ -258,17 +222,7 @@ TEST_F(FilesAgentTest, ReadsCompressedDocuments) {
 
 TEST_F(FilesAgentTest, ExtractsPdfThroughPdftotext) {
   if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "pdftotext is not installed";
-  // A one-page PDF with the text "Hello PDF" and the title "Tiny".
-  const std::string body =
-      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-      "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-      "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
-      "/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
-      "4 0 obj<</Length 40>>stream\nBT /F1 12 Tf 20 100 Td (Hello PDF) Tj ET\nendstream endobj\n"
-      "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
-      "6 0 obj<</Title(Tiny)/Author(Pat)>>endobj\n"
-      "trailer<</Root 1 0 R/Info 6 0 R>>\n%%EOF\n";
-  const std::string path = Write("tiny.pdf", body);
+  const std::string path = Write("tiny.pdf", agent_testing::kTinyPdf);
   OBJECT_HANDLE* handle = HandleOf(path);
   AGENT_DOCUMENT* doc = nullptr;
   ASSERT_EQ(v_->GetDocument(handle, &doc), 0);
@@ -367,23 +321,6 @@ TEST_F(FilesAgentTest, ExtractsOfficeDocumentsThroughUnzip) {
 
 namespace {
 
-// Root reads any folder: for the length of a test, this thread does not.
-class WithoutOverridingPermissions {
- public:
-  WithoutOverridingPermissions() { Set(false); }
-  ~WithoutOverridingPermissions() { Set(true); }
-
- private:
-  static void Set(bool on) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0) return;
-    const uint32_t bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
-    data[0].effective = on ? (data[0].effective | (data[0].permitted & bits)) : (data[0].effective & ~bits);
-    syscall(SYS_capset, &header, data);
-  }
-};
-
 // A folder that cannot be listed, or a root that is not there (a disc not
 // inserted), is reported as a part missing from the listing, by the handle
 // beginning its documents share; the listing goes on past it.
@@ -398,16 +335,8 @@ TEST_F(FilesAgentTest, ListingReportsWhatItCouldNotRead) {
 
   std::vector<std::pair<int, std::string>> got;
   {
-    WithoutOverridingPermissions as_a_user;
-    AGENT_COOKIE e = 0;
-    ASSERT_EQ(v_->EnumBegin(nullptr, &e), 0);
-    AGENT_DOC_ENTRY entry{};
-    int rc;
-    while ((rc = v_->EnumNext(e, &entry)) == 0 || rc == AGENT_ENUM_INCOMPLETE)
-      got.emplace_back(rc, std::string(reinterpret_cast<const char*>(entry.handle->data), entry.handle->length)
-                               .substr(dir_.string().size()));
-    EXPECT_EQ(rc, 259);
-    EXPECT_EQ(v_->EnumEnd(e), 0);
+    agent_testing::WithoutOverridingPermissions as_a_user;
+    got = agent_testing::ListEntries(v_, dir_.string().size());
   }
   fs::permissions(dir_ / "docs" / "locked", fs::perms::owner_all);
   const std::vector<std::pair<int, std::string>> want = {

@@ -2,68 +2,35 @@
 // mbox in a temporary folder registered as its root.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "agent_testing.h"
 #include "platform/error_codes.h"
-#include "platform/module.h"
 #include "trvcmn/agent.h"
-#include "trvcmn/config.h"
-#include "trvcmn/log.h"
-#include "trvtest/sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using agent_testing::Bytes;
+using agent_testing::HandleOf;
 
 std::string Message(const std::string& from, const std::string& subject, const std::string& body) {
   return "From: " + from + "\nTo: team@example.org\nSubject: " + subject +
          "\nDate: Mon, 2 Mar 2020 12:00:00 +0000\n\n" + body + "\n";
 }
 
-class MailAgentTest : public ::testing::Test {
+class MailAgentTest : public agent_testing::AgentTest {
  protected:
   void SetUp() override {
     mail_ = fs::path(sandbox_.dir()) / "mail";
     for (const char* folder : {"Inbox/cur", "Inbox/new", "Inbox/tmp", "Inbox/.Lists/cur",
                                "Inbox/.Lists/new", "Inbox/.notes"})
       fs::create_directories(mail_ / folder);
-    key_ = std::string(trvcmn::kAgentsKey) + "\\Mail";
-    ASSERT_EQ(SetRegValue(key_.c_str(), "Type", uint32_t{1}), 1);
-    root_key_ = key_ + "\\Roots\\0";
-    ASSERT_EQ(SetRegValue(root_key_.c_str(), "Path", mail_.string()), 1);
-    const char* bin = std::getenv("TREVALO_TEST_BIN");
-    module_ = platform::LoadLibrary(std::string(bin ? bin : ".") + "/trvmail.so");
-    ASSERT_NE(module_, nullptr) << platform::ModuleErrorText();
-    auto init = platform::GetProc<AGENT_INIT_FN>(module_, "initAgent");
-    ASSERT_NE(init, nullptr);
-    const char* name = nullptr;
-    ASSERT_EQ(init(key_.c_str(), &WriteToLog, "", &v_, &name), 0);
-    EXPECT_STREQ(name, "Mail");
-  }
-  void TearDown() override {
-    if (v_) {
-      EXPECT_EQ(v_->DeInit(), 0);
-    }
-    if (module_) platform::FreeLibrary(module_);
-  }
-  std::string Write(const std::string& relative, const std::string& content) {
-    const fs::path path = mail_ / relative;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-  static std::string Bytes(const OBJECT_HANDLE* h) {
-    return std::string(reinterpret_cast<const char*>(h->data), h->length);
-  }
-  static OBJECT_HANDLE* HandleOf(const std::string& bytes) {
-    OBJECT_HANDLE* h = AllocObjectHandle(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(h->data, bytes.data(), bytes.size());
-    return h;
+    Start("trvmail.so", "Mail", 1, mail_, "Mail");
   }
 
   struct Listed {
@@ -113,11 +80,7 @@ class MailAgentTest : public ::testing::Test {
     return out;
   }
 
-  trvtest::Sandbox sandbox_;
   fs::path mail_;
-  std::string key_, root_key_;
-  platform::HMODULE module_ = nullptr;
-  AGENT_VECTORS* v_ = nullptr;
 };
 
 TEST_F(MailAgentTest, ListsReadsAndReadsBackMaildirAndMboxMessages) {
@@ -251,6 +214,33 @@ TEST_F(MailAgentTest, SkipsMalformedMessagesAndRefusesForeignHandles) {
     EXPECT_NE(Document(handle, &fields), 0);
     EXPECT_EQ(ReadBack(handle), "");
   }
+}
+
+// What the listing cannot read keeps its messages: a folder that cannot be
+// opened, and entries that cannot be looked at (a folder that may be read
+// but not searched), are handed out as the beginning their handles share.
+TEST_F(MailAgentTest, ListingReportsWhatItCouldNotRead) {
+  Write("Inbox/cur/1000.a.host:2,S", Message("a@example.org", "Kept", "kept"));
+  fs::create_directories(mail_ / "dim");
+  fs::create_directories(mail_ / "locked");
+  Write("dim/old.mbox", "From a Mon Mar  2 12:00:00 2020\n" + Message("a@example.org", "Old", "old") + "\n");
+  Write("locked/box", "From a Mon Mar  2 12:00:00 2020\n" + Message("a@example.org", "Shut", "shut") + "\n");
+  const fs::perms kReadOnly = fs::perms::owner_read;
+  for (const char* folder : {"Inbox/cur", "dim"}) fs::permissions(mail_ / folder, kReadOnly);
+  fs::permissions(mail_ / "locked", fs::perms::none);
+
+  std::vector<std::pair<int, std::string>> got;
+  {
+    agent_testing::WithoutOverridingPermissions as_a_user;
+    got = agent_testing::ListEntries(v_, mail_.string().size());
+  }
+  for (const char* folder : {"Inbox/cur", "dim", "locked"}) fs::permissions(mail_ / folder, fs::perms::owner_all);
+  const std::vector<std::pair<int, std::string>> want = {
+      {AGENT_ENUM_INCOMPLETE, std::string("/Inbox\0", 7)},  // every message of the Maildir
+      {AGENT_ENUM_INCOMPLETE, "/dim/old.mbox"},
+      {AGENT_ENUM_INCOMPLETE, "/locked/"},
+  };
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "agent_testing.h"
 #include "platform/error_codes.h"
 
 namespace trvmail {
@@ -101,21 +102,11 @@ TEST(MessageText, ChoosesAndDecodesTheBody) {
 // cannot read is reported, and the rest of the message still counts.
 TEST(MessageText, ReadsAttachmentsThroughTheExtractorPrograms) {
   if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "pdftotext is not installed";
-  // A one-page PDF with the text "Hello PDF" and the title "Tiny".
-  const std::string pdf =
-      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-      "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-      "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
-      "/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
-      "4 0 obj<</Length 40>>stream\nBT /F1 12 Tf 20 100 Td (Hello PDF) Tj ET\nendstream endobj\n"
-      "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
-      "6 0 obj<</Title(Tiny)/Author(Pat)>>endobj\n"
-      "trailer<</Root 1 0 R/Info 6 0 R>>\n%%EOF\n";
   const MessageText m = Read(
       "From: a@example.org\nSubject: s\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
       "--b\nContent-Type: text/plain\n\nsee attached\n"
       "--b\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=\"report.pdf\"\n\n" +
-      pdf +
+      agent_testing::kTinyPdf +
       "--b\nContent-Type: application/vnd.oasis.opendocument.text\n"
       "Content-Disposition: attachment; filename=broken.odt\n\nnot a zip\n--b--\n");
   EXPECT_TRUE(Has(m.text, "see attached")) << m.text;

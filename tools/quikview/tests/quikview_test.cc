@@ -69,10 +69,16 @@ void WriteFile(const std::string& path, const std::string& text, bool program = 
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void Gzip(const std::string& from, const std::string& to) {
+  platform::Result<platform::RunResult> zipped = platform::RunProgram({"gzip", "-c", from});
+  ASSERT_TRUE(zipped.ok() && zipped->exit_code == 0);
+  WriteFile(to, zipped->output);
 }
 
 class Quikview : public testing::Test {
@@ -113,27 +119,66 @@ TEST_F(Quikview, CompressedTextAndPdfArePagedAsText) {
             "4 0 obj << /Length 44 >> stream\nBT /F1 12 Tf 20 50 Td (Plum tart recipe) Tj ET\n"
             "endstream endobj\n5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
             "trailer << /Root 1 0 R >>\n%%EOF\n");
-  for (const char* name : {"doc.txt", "image.bin"}) {
-    platform::Result<platform::RunResult> zipped = platform::RunProgram({"gzip", "-k", "-f", Dir(name)});
-    ASSERT_TRUE(zipped.ok() && zipped->exit_code == 0);
-  }
+  for (const char* name : {"doc.txt", "image.bin"}) Gzip(Dir(name), Dir(name) + ".gz");
+  // Cut before its check sum: all of the text is there, but not all of the file.
+  const std::string zipped = ReadFile(Dir("doc.txt.gz"));
+  WriteFile(Dir("cut.txt.gz"), zipped.substr(0, zipped.size() - 8));
   struct Case {
     const char* file;
     const char* path;  // null: as it is
     int code;
-    const char* shown;  // the output, or with code 1 the message
+    const char* shown;
+    const char* message;  // with code 1
   };
+  const char kDoc[] = "     1\tfirst line\n     2\tsecond line\n";
   const Case kCases[] = {
-      {"doc.txt.gz", nullptr, 0, "     1\tfirst line\n     2\tsecond line\n"},
-      {"paper.pdf", nullptr, 0, "     1\tPlum tart recipe\n     2\t\f"},
-      {"image.bin.gz", nullptr, 1, ": cannot show it: not a text file"},
-      {"paper.pdf", "no-programs", 1, "shown through pdftotext (poppler-utils), which is not there"},
+      {"doc.txt.gz", nullptr, 0, kDoc, nullptr},
+      {"paper.pdf", nullptr, 0, "     1\tPlum tart recipe\n     2\t\f", nullptr},
+      {"image.bin.gz", nullptr, 1, "", ": cannot show it: not a text file"},
+      {"cut.txt.gz", nullptr, 1, kDoc, ": cannot show it: damaged gzip data"},
+      {"paper.pdf", "no-programs", 1, "", "shown through pdftotext (poppler-utils), which is not there"},
   };
   ScopedEnv pager("PAGER", "/bin/cat -n");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);
     std::optional<ScopedEnv> path;
     if (c.path) path.emplace("PATH", Dir(c.path).c_str());
+    Outcome run = RunQuikview(Dir(c.file));
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_EQ(run.out, c.shown);
+    if (c.message) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+  }
+}
+
+// An HTML page is paged as its text, its title first; the blank lines its
+// markup leaves shrink to one, preformatted text keeps its indent.
+TEST_F(Quikview, HtmlPagesArePagedAsTheirText) {
+  WriteFile(Dir("page.html"),
+            "<html><head><title>Plum\n  tart</title><style>h1 { color: red }</style></head>\n"
+            "<body>\n  <h1>Recipe</h1>\n   \n \n<p>Bake &amp; serve</p>   \r\n"
+            "<pre>  stone\n    halve</pre></body></html>\n");
+  WriteFile(Dir("titled.htm"), "<title>Plum tart</title><h1>Plum tart</h1><p>A &lt; B</p>");
+  Gzip(Dir("titled.htm"), Dir("PAGE.HTM.gz"));
+  const std::string zipped = ReadFile(Dir("PAGE.HTM.gz"));
+  WriteFile(Dir("cut.html.gz"), zipped.substr(0, zipped.size() / 2));
+  WriteFile(Dir("binary.html"), std::string("<p>a\0b</p>", 10));
+  struct Case {
+    const char* file;
+    int code;
+    const char* shown;  // the output, or with code 1 the message
+  };
+  const Case kCases[] = {
+      {"page.html", 0, "Plum tart\n\nRecipe\n\nBake & serve\n\n  stone\n    halve\n"},
+      // A page that begins with its title does not show it twice.
+      {"PAGE.HTM.gz", 0, "Plum tart\n\nA < B\n"},
+      {"cut.html.gz", 1, ": cannot show it: damaged gzip data"},
+      {"binary.html", 1, ": cannot show it: not a text file"},
+  };
+  ScopedEnv pager("PAGER", "cat");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
     Outcome run = RunQuikview(Dir(c.file));
     EXPECT_EQ(run.code, c.code) << run.err;
     if (c.code == 0) {

@@ -1,8 +1,8 @@
-// The objects behind the cookies the agent hands out (open files,
+// The objects behind the cookies an agent hands out (open objects,
 // listings). A cookie is used only once it is found here, so a stale or
 // made-up one is refused instead of followed.
-#ifndef TREVALO_AGENTS_FILES_COOKIES_H_
-#define TREVALO_AGENTS_FILES_COOKIES_H_
+#ifndef TREVALO_AGENTS_SUPPORT_COOKIES_H_
+#define TREVALO_AGENTS_SUPPORT_COOKIES_H_
 
 #include <memory>
 #include <mutex>
@@ -10,7 +10,7 @@
 
 #include "trvcmn/object.h"
 
-namespace trvfiles {
+namespace trvagent {
 
 template <typename T>
 class Cookies {
@@ -48,6 +48,6 @@ class Cookies {
   std::unordered_map<AGENT_COOKIE, std::unique_ptr<T>> live_;
 };
 
-}  // namespace trvfiles
+}  // namespace trvagent
 
-#endif  // TREVALO_AGENTS_FILES_COOKIES_H_
+#endif  // TREVALO_AGENTS_SUPPORT_COOKIES_H_
