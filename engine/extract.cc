@@ -1,8 +1,11 @@
 // Choosing and cutting the extract of a hit's text.
 #include "extract.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <set>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "terms.h"
@@ -26,13 +29,59 @@ struct Word {
 bool IsPlainWord(const std::string& term) { return !term.empty() && !(term[0] >= 'A' && term[0] <= 'Z'); }
 
 double Score(const std::vector<Word>& words, size_t first, size_t last) {
-  std::set<int> seen;
+  std::vector<int> seen;  // a search has few words
   double score = 0;
   for (size_t k = first; k <= last; ++k) {
     if (words[k].id < 0) continue;
-    score += seen.insert(words[k].id).second ? words[k].weight : words[k].weight * kRepeatShare;
+    bool repeat = std::find(seen.begin(), seen.end(), words[k].id) != seen.end();
+    if (!repeat) seen.push_back(words[k].id);
+    score += repeat ? words[k].weight * kRepeatShare : words[k].weight;
   }
   return score;
+}
+
+// What a thread knows of a run of word characters: its exact and stem terms
+// (neither when it is too long to be a word), and the last search's answer
+// for it.
+struct RunForms {
+  bool word;
+  std::string exact, stem;
+  uint64_t serial;  // of the search whose answer it holds, 0 for none
+  int id;
+  double weight;
+};
+
+struct RunHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view run) const { return std::hash<std::string_view>()(run); }
+};
+
+// Runs remembered at most by a thread: the words of a few hundred texts.
+constexpr size_t kMaxRemembered = 1 << 16;
+
+std::atomic<uint64_t> g_next_serial{1};
+
+// The forms of a run, remembered by this thread across texts and searches:
+// a page's texts share most of their words with each other and with earlier
+// pages, and folding and stemming each word was most of what an extract
+// cost. Valid until the next call.
+RunForms& FormsOfRun(std::string_view run, const WordForms& forms) {
+  thread_local WordSettings settings;
+  thread_local std::unordered_map<std::string, RunForms, RunHash, std::equal_to<>> known;
+  if (settings != forms.settings()) {
+    settings = forms.settings();
+    known.clear();
+  }
+  if (auto found = known.find(run); found != known.end()) return found->second;
+  if (known.size() >= kMaxRemembered) known.clear();
+  RunForms f{false, {}, {}, 0, -1, 0};
+  std::string lower;
+  if (LowerCp1252Word(run, &lower)) {
+    f.word = true;
+    f.exact = forms.Exact(lower);
+    f.stem = forms.StemTerm(f.exact);
+  }
+  return known.emplace(run, std::move(f)).first->second;
 }
 
 // text[begin, end) on one line: control characters and runs of blanks
@@ -50,7 +99,7 @@ std::string OneLine(std::string_view text) {
 
 }  // namespace
 
-HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) {
+HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) : serial_(g_next_serial++) {
   const double documents = std::max<double>(1, db.get_doccount());
   int next = 0;
   const std::string source_prefix = FieldPrefix(kSourceField);
@@ -70,30 +119,31 @@ HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) {
   }
 }
 
-HitTerms::Term HitTerms::Lookup(const std::string& lower, const WordForms& forms) {
-  // Bounds what a search reading many long texts keeps.
-  constexpr size_t kMaxWords = 100'000;
-  if (auto known = words_.find(lower); known != words_.end()) return known->second;
-  std::string exact = forms.Exact(lower);
-  // The stem first: the forms of one word count as one word found.
-  std::string stem = forms.StemTerm(exact);
-  auto found = stem.empty() ? terms_.end() : terms_.find(stem);
-  if (found == terms_.end()) found = terms_.find(exact);
-  Term term = found == terms_.end() ? Term() : found->second;
-  if (words_.size() >= kMaxWords) words_.clear();
-  words_.emplace(lower, term);
-  return term;
+bool HitTerms::Find(std::string_view run, const WordForms& forms, int* id, double* weight) const {
+  RunForms& f = FormsOfRun(run, forms);
+  if (!f.word) return false;
+  if (f.serial != serial_) {
+    // The stem first: the forms of one word count as one word found.
+    auto found = f.stem.empty() ? terms_.end() : terms_.find(f.stem);
+    if (found == terms_.end()) found = terms_.find(f.exact);
+    f.serial = serial_;
+    f.id = found == terms_.end() ? -1 : found->second.id;
+    f.weight = found == terms_.end() ? 0 : found->second.weight;
+  }
+  *id = f.id;
+  *weight = f.weight;
+  return true;
 }
 
-std::string MakeExtract(std::string_view text, HitTerms& terms, const WordForms& forms) {
+std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
   if (terms.empty()) return {};
   std::vector<Word> words;
-  words.reserve(text.size() / 4);
   bool any = false;
-  ForEachWordAt(text, [&](size_t offset, size_t length, const std::string& lower) {
-    HitTerms::Term term = terms.Lookup(lower, forms);
-    any = any || term.id >= 0;
-    words.push_back(Word{offset, offset + length, term.id, term.weight});
+  ForEachWordRun(text, [&](size_t offset, size_t length) {
+    Word w{offset, offset + length, -1, 0};
+    if (!terms.Find(text.substr(offset, length), forms, &w.id, &w.weight)) return;
+    any = any || w.id >= 0;
+    words.push_back(w);
   });
   if (!any) return {};
   // The best window that starts at a hit and fits.

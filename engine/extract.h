@@ -7,6 +7,7 @@
 
 #include <xapian.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,26 +26,24 @@ class HitTerms {
   // May throw Xapian::Error.
   HitTerms(const Xapian::Database& db, const Xapian::Query& query);
 
-  struct Term {
-    int id = -1;  // -1: no term of the search
-    double weight = 0;
-  };
-
   bool empty() const { return terms_.empty(); }
-  // Which term a lower-case word of the texts is (by its exact and stem
-  // terms), and its weight. Remembers the answer: the hits of one search
-  // share most of their words, and stemming each again would cost more
-  // than the rest of an extract.
-  Term Lookup(const std::string& lower, const WordForms& forms);
+  // Which term a run of word characters of a CP1252 text is (its exact or
+  // stem term under forms), and its weight; id -1 when it is none of them.
+  // False when the run is too long to be a word.
+  bool Find(std::string_view run, const WordForms& forms, int* id, double* weight) const;
 
  private:
+  struct Term {
+    int id;
+    double weight;
+  };
   std::unordered_map<std::string, Term> terms_;
-  std::unordered_map<std::string, Term> words_;  // Lookup's answers so far
+  uint64_t serial_;  // tells this search's answers from others' in the thread's memory
 };
 
 // The extract of cp1252 text for terms, CP1252 too; empty when the text
 // holds none of them.
-std::string MakeExtract(std::string_view cp1252, HitTerms& terms, const WordForms& forms);
+std::string MakeExtract(std::string_view cp1252, const HitTerms& terms, const WordForms& forms);
 
 }  // namespace trvidx
 

@@ -84,6 +84,17 @@ void ForEachWordAt(std::string_view cp1252,
   flush(cp1252.size());
 }
 
+bool LowerCp1252Word(std::string_view run, std::string* word) {
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
+  word->clear();
+  for (char c : run) {
+    const Cp1252Char& form = chars[static_cast<unsigned char>(c)];
+    word->append(form.lower, form.length);
+    if (word->size() > kMaxWordBytes) return false;
+  }
+  return true;
+}
+
 std::string LowerCase(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

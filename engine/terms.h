@@ -51,6 +51,25 @@ const std::array<Cp1252Char, 256>& Cp1252Chars();
 void ForEachWordAt(std::string_view cp1252,
                    const std::function<void(size_t, size_t, const std::string&)>& emit);
 
+// Calls emit(offset, length) for each run of word characters of cp1252
+// text, long ones included: ForEachWordAt without lower-casing each word,
+// for callers that look most words up by their bytes.
+template <typename Emit>
+void ForEachWordRun(std::string_view cp1252, Emit&& emit) {
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
+  const size_t n = cp1252.size();
+  for (size_t i = 0; i < n;) {
+    while (i < n && !chars[static_cast<unsigned char>(cp1252[i])].word) ++i;
+    size_t start = i;
+    while (i < n && chars[static_cast<unsigned char>(cp1252[i])].word) ++i;
+    if (i > start) emit(start, i - start);
+  }
+}
+
+// A run of ForEachWordRun lower-cased in UTF-8, as ForEachWordAt gives it;
+// false when the word is longer than kMaxWordBytes.
+bool LowerCp1252Word(std::string_view run, std::string* word);
+
 // Lower-cases utf8 (whole string, not split into words).
 std::string LowerCase(std::string_view utf8);
 

@@ -135,7 +135,8 @@ WordSettings IndexWordSettings(const Xapian::Database& db) {
 }
 
 WordForms::WordForms(const WordSettings& settings)
-    : stemmer_(settings.stem_language),
+    : settings_(settings),
+      stemmer_(settings.stem_language),
       stems_(settings.stem_language != "none"),
       fold_(settings.fold_accents) {}
 

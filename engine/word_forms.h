@@ -68,8 +68,10 @@ class WordForms {
   // The stem term of an exact term; empty when the index does not stem.
   std::string StemTerm(const std::string& exact) const;
   bool stems() const { return stems_; }
+  const WordSettings& settings() const { return settings_; }
 
  private:
+  WordSettings settings_;
   Xapian::Stem stemmer_;
   bool stems_;
   bool fold_;
