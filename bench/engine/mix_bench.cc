@@ -109,16 +109,23 @@ double Micros(Clock::time_point since) {
   return std::chrono::duration<double, std::micro>(Clock::now() - since).count();
 }
 
+// Reads record i into buffer as the client does, growing it when the
+// record does not fit; the engine's answer.
+uint32_t ReadRecord(void* search, unsigned long i, std::vector<unsigned char>& buffer) {
+  unsigned long needed = 0;
+  uint32_t rc = IdxGetAtSearchResult(i, search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()),
+                                     buffer.size(), &needed);
+  if (rc == 122) {
+    buffer.resize(needed);
+    rc = IdxGetSearchResult(search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()), buffer.size(), &needed);
+  }
+  return rc;
+}
+
 // Reads records first..last-1 as the client does; false on a failure.
 bool ReadRecords(void* search, unsigned long first, unsigned long last, std::vector<unsigned char>& buffer) {
   for (unsigned long i = first; i < last; ++i) {
-    unsigned long needed = 0;
-    uint32_t rc = IdxGetAtSearchResult(i, search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()),
-                                       buffer.size(), &needed);
-    if (rc == 122) {
-      buffer.resize(needed);
-      rc = IdxGetSearchResult(search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()), buffer.size(), &needed);
-    }
+    uint32_t rc = ReadRecord(search, i, buffer);
     if (rc == 259) return true;
     if (rc != 0) return false;
   }
@@ -150,14 +157,7 @@ bool PrintPage(const MixQuery& q, size_t line, std::vector<unsigned char>& buffe
   if (search == nullptr) return true;
   bool ok = true;
   for (unsigned long i = 0; ok && i < std::min(total, 10ul); ++i) {
-    unsigned long needed = 0;
-    uint32_t rc = IdxGetAtSearchResult(i, search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()),
-                                       buffer.size(), &needed);
-    if (rc == 122) {
-      buffer.resize(needed);
-      rc = IdxGetSearchResult(search, reinterpret_cast<PTVSEARCHRESULT*>(buffer.data()), buffer.size(), &needed);
-    }
-    if (rc != 0) {
+    if (ReadRecord(search, i, buffer) != 0) {
       ok = false;
       break;
     }
