@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "display_specifiers.h"
-#include "trevalo/version.h"
+#include "trevalo/command_line.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "schema_run.h"
-#include "trevalo/version.h"
+#include "trevalo/command_line.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "show.h"
-#include "trevalo/version.h"
+#include "trevalo/command_line.h"
 
 namespace {
 

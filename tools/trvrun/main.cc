@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "trevalo/version.h"
+#include "trevalo/command_line.h"
 #include "trvjclient/trvjclient.h"
 
 namespace {
