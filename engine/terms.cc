@@ -61,27 +61,10 @@ const std::array<Cp1252Char, 256>& Cp1252Chars() {
 
 void ForEachWordAt(std::string_view cp1252,
                    const std::function<void(size_t, size_t, const std::string&)>& emit) {
-  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
   std::string word;
-  size_t start = 0;
-  bool too_long = false;
-  auto flush = [&](size_t end) {
-    if (!word.empty() && !too_long) emit(start, end - start, word);
-    word.clear();
-    too_long = false;
-  };
-  for (size_t i = 0; i < cp1252.size(); ++i) {
-    const Cp1252Char& form = chars[static_cast<unsigned char>(cp1252[i])];
-    if (!form.word) {
-      flush(i);
-      continue;
-    }
-    if (word.empty() && !too_long) start = i;
-    if (too_long) continue;
-    word.append(form.lower, form.length);
-    if (word.size() > kMaxWordBytes) too_long = true;
-  }
-  flush(cp1252.size());
+  ForEachWordRun(cp1252, [&](size_t offset, size_t length) {
+    if (LowerCp1252Word(cp1252.substr(offset, length), &word)) emit(offset, length, word);
+  });
 }
 
 bool LowerCp1252Word(std::string_view run, std::string* word) {
