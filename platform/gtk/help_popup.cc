@@ -47,11 +47,7 @@ void ShowHelpPopup(HWND dialog, int id, const std::string& text) {
   gtk_window_set_title(window, "Help");
   gtk_window_set_resizable(window, false);
   gtk_window_set_child(window, TopicLabel(text));
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(keys), gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                                                      gtk_callback_action_new(OnEscape, nullptr, nullptr)));
-  gtk_widget_add_controller(GTK_WIDGET(window), keys);
+  OnEscapeKey(window, OnEscape, nullptr);
   gtk_window_present(window);
 }
 

@@ -69,11 +69,7 @@ void ShowMenuWindow(const MenuRequest& request, std::function<void(uint32_t)> an
     gtk_box_append(GTK_BOX(items), item);
   }
   gtk_window_set_child(menu->window, items);
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(keys), gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                                                      gtk_callback_action_new(OnEscape, menu, nullptr)));
-  gtk_widget_add_controller(window, keys);
+  OnEscapeKey(menu->window, OnEscape, menu);
   g_signal_connect(window, "close-request", G_CALLBACK(OnCloseRequest), menu);
   gtk_window_present(menu->window);
 }

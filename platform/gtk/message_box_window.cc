@@ -116,11 +116,7 @@ void ShowMessageBoxWindow(const MessageBoxRequest& request, std::function<void(i
   gtk_window_set_child(box->window, content);
   gtk_window_set_default_widget(box->window, default_button);
 
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(keys), gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                                                      gtk_callback_action_new(OnEscape, box, nullptr)));
-  gtk_widget_add_controller(window, keys);
+  OnEscapeKey(box->window, OnEscape, box);
   g_signal_connect(window, "close-request", G_CALLBACK(OnCloseRequest), box);
   gtk_window_present(box->window);
   if (default_button) gtk_widget_grab_focus(default_button);

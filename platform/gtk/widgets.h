@@ -30,6 +30,9 @@ GtkWindow* FindWindow(std::string_view title);
 // not every other window of the process.
 GtkWindow* NewWindow();
 
+// Runs action(window, nullptr, data) when Escape is pressed in window.
+void OnEscapeKey(GtkWindow* window, GtkShortcutFunc action, gpointer data);
+
 }  // namespace platform::gtk
 
 #endif  // TREVALO_PLATFORM_GTK_WIDGETS_H_
