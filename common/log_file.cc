@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "platform/write_all.h"
 #include "resources/trvcmn_strings.h"
 #include "trvcmn/config.h"
 #include "trvcmn/log.h"
@@ -94,19 +95,6 @@ platform::UniqueFd OpenLog(const std::string& path, int flags, struct stat* open
 std::string DefaultLogDirectory() {
   platform::Result<std::string> runtime = platform::GetRuntimeDirectory();
   return runtime.ok() ? *runtime : std::string();
-}
-
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Fills text with the current local date or time in the user's locale's
@@ -244,7 +232,7 @@ int CLogFile::Append(const std::string& text) {
   struct stat before;
   platform::UniqueFd fd = OpenLog(path_, O_WRONLY | O_APPEND | O_CREAT, &before);
   if (!fd.valid()) return CauseFromErrno(errno);
-  if (!WriteAll(fd.get(), text.data(), text.size())) {
+  if (!platform::WriteAll(fd.get(), text)) {
     const int error = errno;
     // A text cut short (a full disk) is taken back whole: the program's lock
     // is held, so no other writer has appended after it.

@@ -19,6 +19,7 @@
 #include "client_strings.h"
 #include "message_dialog.h"
 #include "platform/process.h"
+#include "platform/write_all.h"
 #include "trvcmn/object.h"
 #include "trvidx/search_codes.h"
 #include "viewer.h"
@@ -174,18 +175,6 @@ std::optional<Document> Opening::Locate() {
   return document;
 }
 
-// Writes all of data; false on a write error.
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Another agent's document: read through the agent into a new temporary
 // file that only the user may read.
 std::optional<Document> Opening::Copy() {
@@ -207,7 +196,8 @@ std::optional<Document> Opening::Copy() {
     unsigned long got = 0;
     written = true;
     while (written && rIoReadObject(c, piece, kPiece, &got) == 0)
-      written = got <= kPiece && WriteAll(fd, piece, got);
+      written = got <= kPiece &&
+                platform::WriteAll(fd, std::string_view(reinterpret_cast<const char*>(piece), got));
     if (close(fd) != 0) written = false;
   }
   rIoCloseObject(c);

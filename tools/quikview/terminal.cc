@@ -21,6 +21,7 @@
 
 #include "html_text.h"
 #include "platform/process.h"
+#include "platform/write_all.h"
 
 namespace quikview {
 namespace {
@@ -46,19 +47,6 @@ std::vector<std::string> Pager() {
   for (const char* program : {"less", "more"})
     if (platform::FindProgram(program).ok()) return {program};
   return {};
-}
-
-// Writes all of data; false when the reader went away (a pager quit early)
-// or on another failure.
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Hands out text in pieces, as a Reader does; *given is how much went.
@@ -122,7 +110,7 @@ bool Page(const std::string& path, const Reader& read, std::string* why) {
         break;
       }
       // A pager the user quit early has read all that was wanted.
-      if (!WriteAll(to, buffer, static_cast<size_t>(n))) break;
+      if (!platform::WriteAll(to, std::string_view(buffer, static_cast<size_t>(n)))) break;
     }
   }
   if (!child) return ok;

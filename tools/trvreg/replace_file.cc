@@ -11,6 +11,7 @@
 
 #include "platform/last_error.h"
 #include "platform/unique_fd.h"
+#include "platform/write_all.h"
 #include "reg_text.h"
 
 namespace trvreg {
@@ -45,16 +46,6 @@ UniqueFd CreateBeside(const std::string& path, std::string* name) {
   return UniqueFd();
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // Fills the new file; errno tells what failed.
 bool Fill(UniqueFd fd, const std::string& path, std::string_view contents) {
   struct stat old;
@@ -62,7 +53,7 @@ bool Fill(UniqueFd fd, const std::string& path, std::string_view contents) {
       ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
     return false;
   }
-  if (!WriteAll(fd.get(), contents) || ::fsync(fd.get()) != 0) return false;
+  if (!platform::WriteAll(fd.get(), contents) || ::fsync(fd.get()) != 0) return false;
   return ::close(fd.release()) == 0;
 }
 
