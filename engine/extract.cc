@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
+#include "run_memory.h"
 #include "terms.h"
 
 namespace trvidx {
@@ -17,6 +16,8 @@ namespace {
 // three different words found say more than one word thrice.
 constexpr double kRepeatShare = 0.1;
 constexpr std::string_view kEllipsis = "...";
+
+std::atomic<uint64_t> g_next_serial{1};
 
 struct Word {
   size_t begin, end;  // bytes of the text
@@ -38,50 +39,6 @@ double Score(const std::vector<Word>& words, size_t first, size_t last) {
     score += repeat ? words[k].weight * kRepeatShare : words[k].weight;
   }
   return score;
-}
-
-// What a thread knows of a run of word characters: its exact and stem terms
-// (neither when it is too long to be a word), and the last search's answer
-// for it.
-struct RunForms {
-  bool word;
-  std::string exact, stem;
-  uint64_t serial;  // of the search whose answer it holds, 0 for none
-  int id;
-  double weight;
-};
-
-struct RunHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view run) const { return std::hash<std::string_view>()(run); }
-};
-
-// Runs remembered at most by a thread: the words of a few hundred texts.
-constexpr size_t kMaxRemembered = 1 << 16;
-
-std::atomic<uint64_t> g_next_serial{1};
-
-// The forms of a run, remembered by this thread across texts and searches:
-// a page's texts share most of their words with each other and with earlier
-// pages, and folding and stemming each word was most of what an extract
-// cost. Valid until the next call.
-RunForms& FormsOfRun(std::string_view run, const WordForms& forms) {
-  thread_local WordSettings settings;
-  thread_local std::unordered_map<std::string, RunForms, RunHash, std::equal_to<>> known;
-  if (settings != forms.settings()) {
-    settings = forms.settings();
-    known.clear();
-  }
-  if (auto found = known.find(run); found != known.end()) return found->second;
-  if (known.size() >= kMaxRemembered) known.clear();
-  RunForms f{false, {}, {}, 0, -1, 0};
-  std::string lower;
-  if (LowerCp1252Word(run, &lower)) {
-    f.word = true;
-    f.exact = forms.Exact(lower);
-    f.stem = forms.StemTerm(f.exact);
-  }
-  return known.emplace(run, std::move(f)).first->second;
 }
 
 // text[begin, end) on one line: control characters and runs of blanks
@@ -119,31 +76,31 @@ HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) : ser
   }
 }
 
-bool HitTerms::Find(std::string_view run, const WordForms& forms, int* id, double* weight) const {
-  RunForms& f = FormsOfRun(run, forms);
-  if (!f.word) return false;
-  if (f.serial != serial_) {
-    // The stem first: the forms of one word count as one word found.
-    auto found = f.stem.empty() ? terms_.end() : terms_.find(f.stem);
-    if (found == terms_.end()) found = terms_.find(f.exact);
-    f.serial = serial_;
-    f.id = found == terms_.end() ? -1 : found->second.id;
-    f.weight = found == terms_.end() ? 0 : found->second.weight;
-  }
-  *id = f.id;
-  *weight = f.weight;
-  return true;
+HitTerms::Term HitTerms::Match(const std::string& exact, const std::string& stem) const {
+  // The stem first: the forms of one word count as one word found.
+  auto found = stem.empty() ? terms_.end() : terms_.find(stem);
+  if (found == terms_.end()) found = terms_.find(exact);
+  return found == terms_.end() ? Term{-1, 0} : found->second;
 }
 
 std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
   if (terms.empty()) return {};
   std::vector<Word> words;
   bool any = false;
+  RunMemory& memory = RunMemory::OfThread(forms);
   ForEachWordRun(text, [&](size_t offset, size_t length) {
-    Word w{offset, offset + length, -1, 0};
-    if (!terms.Find(text.substr(offset, length), forms, &w.id, &w.weight)) return;
-    any = any || w.id >= 0;
-    words.push_back(w);
+    if (length > kMaxWordBytes) return;  // too long to be a word, whatever its lower case
+    RunMemory::Run& run = memory.Find(text.substr(offset, length), forms);
+    if (!run.word) return;
+    if (run.serial != terms.serial()) {
+      const RunMemory::Forms& f = memory.FormsOf(run);
+      HitTerms::Term term = terms.Match(f.exact, f.stem);
+      run.serial = terms.serial();
+      run.id = term.id;
+      run.weight = term.weight;
+    }
+    any = any || run.id >= 0;
+    words.push_back(Word{offset, offset + length, run.id, run.weight});
   });
   if (!any) return {};
   // The best window that starts at a hit and fits.

@@ -26,19 +26,21 @@ class HitTerms {
   // May throw Xapian::Error.
   HitTerms(const Xapian::Database& db, const Xapian::Query& query);
 
-  bool empty() const { return terms_.empty(); }
-  // Which term a run of word characters of a CP1252 text is (its exact or
-  // stem term under forms), and its weight; id -1 when it is none of them.
-  // False when the run is too long to be a word.
-  bool Find(std::string_view run, const WordForms& forms, int* id, double* weight) const;
-
- private:
   struct Term {
     int id;
     double weight;
   };
+
+  bool empty() const { return terms_.empty(); }
+  // Which term a word with these exact and stem terms is, and its weight;
+  // id -1 when it is none of them.
+  Term Match(const std::string& exact, const std::string& stem) const;
+  // Tells this search's answers from others' in a thread's memory of runs.
+  uint64_t serial() const { return serial_; }
+
+ private:
   std::unordered_map<std::string, Term> terms_;
-  uint64_t serial_;  // tells this search's answers from others' in the thread's memory
+  uint64_t serial_;
 };
 
 // The extract of cp1252 text for terms, CP1252 too; empty when the text
