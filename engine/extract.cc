@@ -58,7 +58,6 @@ std::string OneLine(std::string_view text) {
 
 HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) : serial_(g_next_serial++) {
   const double documents = std::max<double>(1, db.get_doccount());
-  int next = 0;
   const std::string source_prefix = FieldPrefix(kSourceField);
   for (auto it = query.get_unique_terms_begin(), end = query.get_unique_terms_end(); it != end; ++it) {
     std::string term = *it;
@@ -72,15 +71,18 @@ HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) : ser
     if (!IsPlainWord(term) && term[0] != kStemPrefix) continue;
     if (terms_.contains(term)) continue;
     double frequency = std::max<double>(1, db.get_termfreq(term));
-    terms_.emplace(term, Term{next++, std::log(1 + documents / frequency)});
+    terms_.emplace(term, static_cast<int>(weights_.size()));
+    weights_.push_back(std::log(1 + documents / frequency));
+    const uint8_t bit = RunMemory::TermBit(term);
+    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
 }
 
-HitTerms::Term HitTerms::Match(const std::string& exact, const std::string& stem) const {
+int HitTerms::Match(const std::string& exact, const std::string& stem) const {
   // The stem first: the forms of one word count as one word found.
   auto found = stem.empty() ? terms_.end() : terms_.find(stem);
   if (found == terms_.end()) found = terms_.find(exact);
-  return found == terms_.end() ? Term{-1, 0} : found->second;
+  return found == terms_.end() ? -1 : found->second;
 }
 
 std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
@@ -90,17 +92,18 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
   RunMemory& memory = RunMemory::OfThread(forms);
   ForEachWordRun(text, [&](size_t offset, size_t length) {
     if (length > kMaxWordBytes) return;  // too long to be a word, whatever its lower case
-    RunMemory::Run& run = memory.Find(text.substr(offset, length), forms);
-    if (!run.word) return;
-    if (run.serial != terms.serial()) {
-      const RunMemory::Forms& f = memory.FormsOf(run);
-      HitTerms::Term term = terms.Match(f.exact, f.stem);
-      run.serial = terms.serial();
-      run.id = term.id;
-      run.weight = term.weight;
+    RunMemory::Slot& slot = memory.Find(text.substr(offset, length), forms);
+    if (slot.answer == RunMemory::kNoWord) return;
+    if (slot.serial != terms.serial()) {
+      slot.serial = terms.serial();
+      slot.answer = -1;
+      if (terms.MayMatch(slot.exact_bit, slot.stem_bit)) {
+        const RunMemory::Forms& f = memory.FormsOf(slot);
+        slot.answer = terms.Match(f.exact, f.stem);
+      }
     }
-    any = any || run.id >= 0;
-    words.push_back(Word{offset, offset + length, run.id, run.weight});
+    any = any || slot.answer >= 0;
+    words.push_back(Word{offset, offset + length, slot.answer, slot.answer >= 0 ? terms.weight(slot.answer) : 0});
   });
   if (!any) return {};
   // The best window that starts at a hit and fits.

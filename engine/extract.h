@@ -7,10 +7,12 @@
 
 #include <xapian.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "word_forms.h"
 
@@ -26,20 +28,23 @@ class HitTerms {
   // May throw Xapian::Error.
   HitTerms(const Xapian::Database& db, const Xapian::Query& query);
 
-  struct Term {
-    int id;
-    double weight;
-  };
-
   bool empty() const { return terms_.empty(); }
-  // Which term a word with these exact and stem terms is, and its weight;
-  // id -1 when it is none of them.
-  Term Match(const std::string& exact, const std::string& stem) const;
+  // Which term a word with these exact and stem terms is; -1 when it is
+  // none of them.
+  int Match(const std::string& exact, const std::string& stem) const;
+  // False when a word whose terms have these bits (RunMemory::TermBit)
+  // is none of the terms.
+  bool MayMatch(uint8_t exact_bit, uint8_t stem_bit) const {
+    return ((filter_[exact_bit / 64] >> (exact_bit % 64)) | (filter_[stem_bit / 64] >> (stem_bit % 64))) & 1;
+  }
+  double weight(int term) const { return weights_[static_cast<size_t>(term)]; }
   // Tells this search's answers from others' in a thread's memory of runs.
   uint64_t serial() const { return serial_; }
 
  private:
-  std::unordered_map<std::string, Term> terms_;
+  std::unordered_map<std::string, int> terms_;  // term -> its index in weights_
+  std::vector<double> weights_;
+  std::array<uint64_t, 4> filter_{};  // the terms' bits
   uint64_t serial_;
 };
 

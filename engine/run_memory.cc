@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace trvidx {
 namespace {
 
 // Runs remembered at most by a thread: the words of a few hundred texts.
 // The table keeps at least half of its slots free, so that probes stay short.
-constexpr size_t kMaxRemembered = 1 << 16;
-constexpr size_t kSlots = 2 * kMaxRemembered;
+constexpr size_t kMaxRemembered = (1 << 16) - 1;  // as many as Slot::run tells apart
+constexpr size_t kSlots = 1 << 17;
 
 uint64_t Hash(const uint64_t* words, size_t count, size_t length) {
   uint64_t h = length * 0x9E3779B97F4A7C15ull;
@@ -24,6 +25,10 @@ uint64_t Hash(const uint64_t* words, size_t count, size_t length) {
 
 }  // namespace
 
+uint8_t RunMemory::TermBit(std::string_view term) {
+  return static_cast<uint8_t>(std::hash<std::string_view>()(term) * 0x9E3779B97F4A7C15ull >> 56);
+}
+
 RunMemory& RunMemory::OfThread(const WordForms& forms) {
   thread_local RunMemory memory;
   if (memory.slots_.empty() || memory.settings_ != forms.settings()) {
@@ -34,38 +39,37 @@ RunMemory& RunMemory::OfThread(const WordForms& forms) {
 }
 
 void RunMemory::Forget() {
-  slots_.assign(kSlots, 0);
-  runs_.clear();
+  slots_.assign(kSlots, Slot{});
   forms_.clear();
 }
 
-RunMemory::Run& RunMemory::Find(std::string_view run, const WordForms& forms) {
+RunMemory::Slot& RunMemory::Find(std::string_view run, const WordForms& forms) {
   uint64_t key[kMaxWordBytes / 8] = {};
   std::memcpy(key, run.data(), run.size());
   const size_t count = (run.size() + 7) / 8;
-  const uint64_t hash = Hash(key, count, run.size());
-  const uint64_t tag = hash & ~uint64_t{0xFFFFFFFF};
-  for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-    const uint64_t slot = slots_[i];
-    if (slot == 0) break;
-    if ((slot & ~uint64_t{0xFFFFFFFF}) != tag) continue;
-    Run& known = runs_[(slot & 0xFFFFFFFF) - 1];
-    if (known.length == run.size() && std::equal(key, key + count, known.bytes)) return known;
+  const bool long_run = run.size() >= kHeadBytes;
+  size_t i = Hash(key, count, run.size()) & (kSlots - 1);
+  for (;; i = (i + 1) & (kSlots - 1)) {
+    Slot& slot = slots_[i];
+    if (slot.run == 0) break;
+    if (slot.head[0] == key[0] && slot.head[1] == key[1] && (!long_run || FormsOf(slot).bytes == run)) return slot;
   }
-  if (runs_.size() == kMaxRemembered) Forget();
-  Run& added = runs_.emplace_back(Run{0, 0, -1, static_cast<uint8_t>(run.size()), false, {}});
-  std::copy(key, key + count, added.bytes);
-  Forms& f = forms_.emplace_back();
+  if (forms_.size() == kMaxRemembered) {
+    Forget();
+    return Find(run, forms);
+  }
+  Forms& f = forms_.emplace_back(Forms{long_run ? std::string(run) : std::string(), {}, {}});
+  Slot& slot = slots_[i];
+  slot = Slot{{key[0], key[1]}, 0, kNoWord, static_cast<uint16_t>(forms_.size()), 0, 0};
   std::string lower;
   if (LowerCp1252Word(run, &lower)) {
-    added.word = true;
     f.exact = forms.Exact(lower);
     f.stem = forms.StemTerm(f.exact);
+    slot.answer = -1;
+    slot.exact_bit = TermBit(f.exact);
+    slot.stem_bit = f.stem.empty() ? slot.exact_bit : TermBit(f.stem);
   }
-  size_t i = hash & (kSlots - 1);
-  while (slots_[i] != 0) i = (i + 1) & (kSlots - 1);
-  slots_[i] = tag | runs_.size();
-  return added;
+  return slot;
 }
 
 }  // namespace trvidx

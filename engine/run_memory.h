@@ -4,7 +4,9 @@
 // pages: folding and stemming each word was most of what an extract cost,
 // and then finding the run in a map of strings was. Runs are found here by
 // their bytes in an open-addressing table, with no allocation for a run
-// already met.
+// already met; a run shorter than kHeadBytes (most words) is in one slot
+// with the answer for it and what a search needs to rule it out: one cache
+// line read per word.
 #ifndef TREVALO_ENGINE_RUN_MEMORY_H_
 #define TREVALO_ENGINE_RUN_MEMORY_H_
 
@@ -20,39 +22,43 @@ namespace trvidx {
 
 class RunMemory {
  public:
-  // What the memory knows of a run.
-  struct Run {
-    uint64_t serial;  // of the search whose answer id and weight hold, 0 for none
-    double weight;
-    int32_t id;
-    uint8_t length;
-    bool word;  // false when the run is too long to be a word
-    uint64_t bytes[kMaxWordBytes / 8];  // the run, zero-padded
+  static constexpr size_t kHeadBytes = 16;
+  // The answer kept for a run that is no word (too long).
+  static constexpr int32_t kNoWord = -2;
+
+  // A run and the answer of the search that last asked for it.
+  struct alignas(32) Slot {
+    uint64_t head[kHeadBytes / 8];  // the run's first bytes, zero-padded (no run holds a zero byte)
+    uint64_t serial;                // of that search, 0 for none
+    int32_t answer;
+    uint16_t run;                   // index of the run's forms + 1, 0 for a free slot
+    uint8_t exact_bit, stem_bit;    // TermBit of its exact and stem terms
   };
   struct Forms {
+    std::string bytes;  // of a run of kHeadBytes or more
     std::string exact, stem;
   };
+
+  // A term's bit in a search's filter of terms: a run none of whose terms'
+  // bits the search's terms set is none of them.
+  static uint8_t TermBit(std::string_view term);
 
   // The calling thread's memory of runs under forms' settings (it forgets
   // what it knew under others).
   static RunMemory& OfThread(const WordForms& forms);
 
-  // What the memory knows of run, learnt now if it is new. Valid until the
-  // next call. REQUIRES: run.size() <= kMaxWordBytes (a longer run is no word).
-  Run& Find(std::string_view run, const WordForms& forms);
-  // The terms of a run that is a word.
-  const Forms& FormsOf(const Run& run) const { return forms_[static_cast<size_t>(&run - runs_.data())]; }
+  // The slot of run, learnt now if it is new. Valid until the next call.
+  // REQUIRES: run.size() <= kMaxWordBytes (a longer run is no word).
+  Slot& Find(std::string_view run, const WordForms& forms);
+  const Forms& FormsOf(const Slot& slot) const { return forms_[slot.run - 1]; }
 
  private:
   RunMemory() = default;
   void Forget();
 
   WordSettings settings_;
-  // Each slot is 0 (free), or the high half of a run's hash and its index
-  // in runs_ + 1.
-  std::vector<uint64_t> slots_;
-  std::vector<Run> runs_;
-  std::vector<Forms> forms_;  // of runs_[i]
+  std::vector<Slot> slots_;
+  std::vector<Forms> forms_;
 };
 
 }  // namespace trvidx
