@@ -90,10 +90,21 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
   std::vector<Word> words;
   bool any = false;
   RunMemory& memory = RunMemory::OfThread(forms);
+  struct Run {
+    size_t begin, end;
+    uint64_t hash;
+  };
+  std::vector<Run> runs;
   ForEachWordRun(text, [&](size_t offset, size_t length) {
     if (length > kMaxWordBytes) return;  // too long to be a word, whatever its lower case
-    RunMemory::Slot& slot = memory.Find(text.substr(offset, length), forms);
-    if (slot.answer == RunMemory::kNoWord) return;
+    const uint64_t hash = RunMemory::Hash(text.substr(offset, length));
+    memory.Prefetch(hash);
+    runs.push_back(Run{offset, offset + length, hash});
+  });
+  words.reserve(runs.size());
+  for (const Run& r : runs) {
+    RunMemory::Slot& slot = memory.Find(text.substr(r.begin, r.end - r.begin), r.hash, forms);
+    if (slot.answer == RunMemory::kNoWord) continue;
     if (slot.serial != terms.serial()) {
       slot.serial = terms.serial();
       slot.answer = -1;
@@ -103,8 +114,8 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
       }
     }
     any = any || slot.answer >= 0;
-    words.push_back(Word{offset, offset + length, slot.answer, slot.answer >= 0 ? terms.weight(slot.answer) : 0});
-  });
+    words.push_back(Word{r.begin, r.end, slot.answer, slot.answer >= 0 ? terms.weight(slot.answer) : 0});
+  }
   if (!any) return {};
   // The best window that starts at a hit and fits.
   size_t best_first = 0, best_last = 0;

@@ -7,26 +7,20 @@
 #include <functional>
 
 namespace trvidx {
-namespace {
-
-// Runs remembered at most by a thread: the words of a few hundred texts.
-// The table keeps at least half of its slots free, so that probes stay short.
-constexpr size_t kMaxRemembered = (1 << 16) - 1;  // as many as Slot::run tells apart
-constexpr size_t kSlots = 1 << 17;
-
-uint64_t Hash(const uint64_t* words, size_t count, size_t length) {
-  uint64_t h = length * 0x9E3779B97F4A7C15ull;
-  for (size_t i = 0; i < count; ++i) {
-    h = (h ^ words[i]) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-  }
-  return h;
-}
-
-}  // namespace
 
 uint8_t RunMemory::TermBit(std::string_view term) {
   return static_cast<uint8_t>(std::hash<std::string_view>()(term) * 0x9E3779B97F4A7C15ull >> 56);
+}
+
+uint64_t RunMemory::Hash(std::string_view run) {
+  uint64_t key[kMaxWordBytes / 8] = {};
+  std::memcpy(key, run.data(), run.size());
+  uint64_t h = run.size() * 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < (run.size() + 7) / 8; ++i) {
+    h = (h ^ key[i]) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+  }
+  return h;
 }
 
 RunMemory& RunMemory::OfThread(const WordForms& forms) {
@@ -43,12 +37,11 @@ void RunMemory::Forget() {
   forms_.clear();
 }
 
-RunMemory::Slot& RunMemory::Find(std::string_view run, const WordForms& forms) {
-  uint64_t key[kMaxWordBytes / 8] = {};
-  std::memcpy(key, run.data(), run.size());
-  const size_t count = (run.size() + 7) / 8;
+RunMemory::Slot& RunMemory::Find(std::string_view run, uint64_t hash, const WordForms& forms) {
+  uint64_t key[kHeadBytes / 8] = {};
+  std::memcpy(key, run.data(), std::min(run.size(), kHeadBytes));
   const bool long_run = run.size() >= kHeadBytes;
-  size_t i = Hash(key, count, run.size()) & (kSlots - 1);
+  size_t i = hash & (kSlots - 1);
   for (;; i = (i + 1) & (kSlots - 1)) {
     Slot& slot = slots_[i];
     if (slot.run == 0) break;
@@ -56,7 +49,7 @@ RunMemory::Slot& RunMemory::Find(std::string_view run, const WordForms& forms) {
   }
   if (forms_.size() == kMaxRemembered) {
     Forget();
-    return Find(run, forms);
+    return Find(run, hash, forms);
   }
   Forms& f = forms_.emplace_back(Forms{long_run ? std::string(run) : std::string(), {}, {}});
   Slot& slot = slots_[i];

@@ -23,6 +23,11 @@ namespace trvidx {
 class RunMemory {
  public:
   static constexpr size_t kHeadBytes = 16;
+  // Runs remembered at most: as many as Slot::run tells apart, the words of
+  // a few hundred texts. The table keeps at least half of its slots free, so
+  // that probes stay short.
+  static constexpr size_t kMaxRemembered = (1 << 16) - 1;
+  static constexpr size_t kSlots = 1 << 17;
   // The answer kept for a run that is no word (too long).
   static constexpr int32_t kNoWord = -2;
 
@@ -47,9 +52,15 @@ class RunMemory {
   // what it knew under others).
   static RunMemory& OfThread(const WordForms& forms);
 
-  // The slot of run, learnt now if it is new. Valid until the next call.
-  // REQUIRES: run.size() <= kMaxWordBytes (a longer run is no word).
-  Slot& Find(std::string_view run, const WordForms& forms);
+  // Where a run's slot is looked for. REQUIRES: run.size() <= kMaxWordBytes
+  // (a longer run is no word), here and below.
+  static uint64_t Hash(std::string_view run);
+  // Starts reading the slot where a run of hash would be: a text's runs are
+  // hashed and their slots fetched all at once, rather than one miss at a time.
+  void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & (kSlots - 1)]); }
+  // The slot of run (of hash), learnt now if it is new. Valid until the
+  // next call.
+  Slot& Find(std::string_view run, uint64_t hash, const WordForms& forms);
   const Forms& FormsOf(const Slot& slot) const { return forms_[slot.run - 1]; }
 
  private:
