@@ -107,8 +107,9 @@ Result<Listed> DecodeListed(std::string_view r) {
 
 // Which objects of the index the run listed (or wrote): a bit per document
 // it held when the run began, and a hash per unreadable mark. Two marks
-// whose hashes agree are one here: an unlisted mark may stay, which only
-// spares a document not searched anyway one reading.
+// whose hashes agree are one here, so an unlisted mark may stay: it is
+// never searched, and spares its object at most one reading should it
+// come back at the same stamp.
 class Seen {
  public:
   explicit Seen(uint32_t last) : last_(last), documents_(size_t{last} + 1) {}
