@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
+#include "run_memory.h"
 #include "terms.h"
 
 namespace trvidx {
@@ -17,6 +16,8 @@ namespace {
 // three different words found say more than one word thrice.
 constexpr double kRepeatShare = 0.1;
 constexpr std::string_view kEllipsis = "...";
+
+std::atomic<uint64_t> g_next_serial{1};
 
 struct Word {
   size_t begin, end;  // bytes of the text
@@ -40,50 +41,6 @@ double Score(const std::vector<Word>& words, size_t first, size_t last) {
   return score;
 }
 
-// What a thread knows of a run of word characters: its exact and stem terms
-// (neither when it is too long to be a word), and the last search's answer
-// for it.
-struct RunForms {
-  bool word;
-  std::string exact, stem;
-  uint64_t serial;  // of the search whose answer it holds, 0 for none
-  int id;
-  double weight;
-};
-
-struct RunHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view run) const { return std::hash<std::string_view>()(run); }
-};
-
-// Runs remembered at most by a thread: the words of a few hundred texts.
-constexpr size_t kMaxRemembered = 1 << 16;
-
-std::atomic<uint64_t> g_next_serial{1};
-
-// The forms of a run, remembered by this thread across texts and searches:
-// a page's texts share most of their words with each other and with earlier
-// pages, and folding and stemming each word was most of what an extract
-// cost. Valid until the next call.
-RunForms& FormsOfRun(std::string_view run, const WordForms& forms) {
-  thread_local WordSettings settings;
-  thread_local std::unordered_map<std::string, RunForms, RunHash, std::equal_to<>> known;
-  if (settings != forms.settings()) {
-    settings = forms.settings();
-    known.clear();
-  }
-  if (auto found = known.find(run); found != known.end()) return found->second;
-  if (known.size() >= kMaxRemembered) known.clear();
-  RunForms f{false, {}, {}, 0, -1, 0};
-  std::string lower;
-  if (LowerCp1252Word(run, &lower)) {
-    f.word = true;
-    f.exact = forms.Exact(lower);
-    f.stem = forms.StemTerm(f.exact);
-  }
-  return known.emplace(run, std::move(f)).first->second;
-}
-
 // text[begin, end) on one line: control characters and runs of blanks
 // become one blank.
 std::string OneLine(std::string_view text) {
@@ -102,7 +59,6 @@ std::string OneLine(std::string_view text) {
 HitTerms::HitTerms(const Xapian::Query& query, const Xapian::MSet& matches, Xapian::doccount documents)
     : serial_(g_next_serial++) {
   const double all = std::max<double>(1, documents);
-  int next = 0;
   const std::string source_prefix = FieldPrefix(kSourceField);
   for (auto it = query.get_unique_terms_begin(), end = query.get_unique_terms_end(); it != end; ++it) {
     std::string term = *it;
@@ -118,36 +74,51 @@ HitTerms::HitTerms(const Xapian::Query& query, const Xapian::MSet& matches, Xapi
     // A field's word stripped of its field may be no query term: then the
     // match set asks the index.
     double frequency = std::max<double>(1, matches.get_termfreq(term));
-    terms_.emplace(term, Term{next++, std::log(1 + all / frequency)});
+    terms_.emplace(term, static_cast<int>(weights_.size()));
+    weights_.push_back(std::log(1 + all / frequency));
+    const uint8_t bit = RunMemory::TermBit(term);
+    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
 }
 
-bool HitTerms::Find(std::string_view run, const WordForms& forms, int* id, double* weight) const {
-  RunForms& f = FormsOfRun(run, forms);
-  if (!f.word) return false;
-  if (f.serial != serial_) {
-    // The stem first: the forms of one word count as one word found.
-    auto found = f.stem.empty() ? terms_.end() : terms_.find(f.stem);
-    if (found == terms_.end()) found = terms_.find(f.exact);
-    f.serial = serial_;
-    f.id = found == terms_.end() ? -1 : found->second.id;
-    f.weight = found == terms_.end() ? 0 : found->second.weight;
-  }
-  *id = f.id;
-  *weight = f.weight;
-  return true;
+int HitTerms::Match(const std::string& exact, const std::string& stem) const {
+  // The stem first: the forms of one word count as one word found.
+  auto found = stem.empty() ? terms_.end() : terms_.find(stem);
+  if (found == terms_.end()) found = terms_.find(exact);
+  return found == terms_.end() ? -1 : found->second;
 }
 
 std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
   if (terms.empty()) return {};
   std::vector<Word> words;
   bool any = false;
+  RunMemory& memory = RunMemory::OfThread(forms);
+  struct Run {
+    size_t begin, end;
+    uint64_t hash;
+  };
+  std::vector<Run> runs;
   ForEachWordRun(text, [&](size_t offset, size_t length) {
-    Word w{offset, offset + length, -1, 0};
-    if (!terms.Find(text.substr(offset, length), forms, &w.id, &w.weight)) return;
-    any = any || w.id >= 0;
-    words.push_back(w);
+    if (length > kMaxWordBytes) return;  // too long to be a word, whatever its lower case
+    const uint64_t hash = RunMemory::Hash(text.substr(offset, length));
+    memory.Prefetch(hash);
+    runs.push_back(Run{offset, offset + length, hash});
   });
+  words.reserve(runs.size());
+  for (const Run& r : runs) {
+    RunMemory::Slot& slot = memory.Find(text.substr(r.begin, r.end - r.begin), r.hash, forms);
+    if (slot.answer == RunMemory::kNoWord) continue;
+    if (slot.serial != terms.serial()) {
+      slot.serial = terms.serial();
+      slot.answer = -1;
+      if (terms.MayMatch(slot.exact_bit, slot.stem_bit)) {
+        const RunMemory::Forms& f = memory.FormsOf(slot);
+        slot.answer = terms.Match(f.exact, f.stem);
+      }
+    }
+    any = any || slot.answer >= 0;
+    words.push_back(Word{r.begin, r.end, slot.answer, slot.answer >= 0 ? terms.weight(slot.answer) : 0});
+  }
   if (!any) return {};
   // The best window that starts at a hit and fits.
   size_t best_first = 0, best_last = 0;

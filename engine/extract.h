@@ -7,10 +7,12 @@
 
 #include <xapian.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "word_forms.h"
 
@@ -30,18 +32,23 @@ class HitTerms {
   HitTerms(const Xapian::Query& query, const Xapian::MSet& matches, Xapian::doccount documents);
 
   bool empty() const { return terms_.empty(); }
-  // Which term a run of word characters of a CP1252 text is (its exact or
-  // stem term under forms), and its weight; id -1 when it is none of them.
-  // False when the run is too long to be a word.
-  bool Find(std::string_view run, const WordForms& forms, int* id, double* weight) const;
+  // Which term a word with these exact and stem terms is; -1 when it is
+  // none of them.
+  int Match(const std::string& exact, const std::string& stem) const;
+  // False when a word whose terms have these bits (RunMemory::TermBit)
+  // is none of the terms.
+  bool MayMatch(uint8_t exact_bit, uint8_t stem_bit) const {
+    return ((filter_[exact_bit / 64] >> (exact_bit % 64)) | (filter_[stem_bit / 64] >> (stem_bit % 64))) & 1;
+  }
+  double weight(int term) const { return weights_[static_cast<size_t>(term)]; }
+  // Tells this search's answers from others' in a thread's memory of runs.
+  uint64_t serial() const { return serial_; }
 
  private:
-  struct Term {
-    int id;
-    double weight;
-  };
-  std::unordered_map<std::string, Term> terms_;
-  uint64_t serial_;  // tells this search's answers from others' in the thread's memory
+  std::unordered_map<std::string, int> terms_;  // term -> its index in weights_
+  std::vector<double> weights_;
+  std::array<uint64_t, 4> filter_{};  // the terms' bits
+  uint64_t serial_;
 };
 
 // The extract of cp1252 text for terms, CP1252 too; empty when the text

@@ -9,6 +9,8 @@
 #include <optional>
 #include <new>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/error_codes.h"
@@ -111,6 +113,17 @@ bool AdoptWordSettings(Xapian::WritableDatabase& db, const WordSettings& setting
   for (Xapian::docid id : documents) db.delete_document(id);
   db.set_metadata(kWordSettingsKey, wanted);
   return !documents.empty();
+}
+
+Status DamagedMark() {
+  return Status::Error(platform::ERROR_INTERNAL_DB_CORRUPTION, "damaged mark in index");
+}
+
+// The document of that number, which the index holds.
+Result<std::optional<IndexedObject>> DocumentObject(Xapian::Database& db, Xapian::docid number) {
+  std::optional<StoredObject> o = DecodeStoredObject(db.get_document(number, Xapian::DOC_ASSUME_VALID).get_data());
+  if (!o) return Status::Error(platform::ERROR_INTERNAL_DB_CORRUPTION, "damaged document in index");
+  return std::optional<IndexedObject>(IndexedObject{o->type, std::move(o->handle), o->modified, false, 0, number});
 }
 
 bool IsFieldName(std::string_view name) {
@@ -276,27 +289,97 @@ Status IndexWriter::MarkUnreadable(uint32_t type, std::string_view handle, int64
   }
 }
 
-Result<std::vector<IndexedObject>> IndexWriter::List() {
+Result<std::optional<IndexedObject>> IndexWriter::Find(uint32_t type, std::string_view handle) {
   try {
-    std::vector<IndexedObject> objects;
     Xapian::WritableDatabase& db = impl_->db_;
-    for (auto it = db.postlist_begin(""), end = db.postlist_end(""); it != end; ++it) {
-      std::optional<StoredObject> o = DecodeStoredObject(db.get_document(*it).get_data());
-      if (!o) return Status::Error(platform::ERROR_INTERNAL_DB_CORRUPTION, "damaged document in index");
-      objects.push_back(IndexedObject{o->type, std::move(o->handle), o->modified});
-    }
-    for (auto it = db.metadata_keys_begin(kUnreadablePrefix), end = db.metadata_keys_end(kUnreadablePrefix);
-         it != end; ++it) {
-      std::optional<IndexedObject> o = DecodeUnreadable(*it, db.get_metadata(*it));
-      if (!o) return Status::Error(platform::ERROR_INTERNAL_DB_CORRUPTION, "damaged mark in index");
-      objects.push_back(std::move(*o));
-    }
-    return objects;
+    const std::string term = UniqueTerm(type, handle);
+    if (auto it = db.postlist_begin(term); it != db.postlist_end(term)) return DocumentObject(db, *it);
+    const std::string key = kUnreadablePrefix + term;
+    const std::string mark = db.get_metadata(key);
+    if (mark.empty()) return std::optional<IndexedObject>();
+    std::optional<IndexedObject> o = DecodeUnreadable(key, mark);
+    if (!o) return DamagedMark();
+    return o;
   } catch (const Xapian::Error& e) {
-    return FromXapian(e, "cannot list index");
+    return FromXapian(e, "cannot read index");
   } catch (const std::bad_alloc&) {
-    return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory listing index");
+    return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory reading index");
   }
+}
+
+Result<uint32_t> IndexWriter::LastNumber() {
+  try {
+    return impl_->db_.get_lastdocid();
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot read index");
+  }
+}
+
+Status IndexWriter::Walk(const std::function<bool(uint32_t)>& skip,
+                         const std::function<Status(const IndexedObject&)>& visit) {
+  // A chunk of objects at a time, and no iterator while visit runs: it may
+  // change the index under it.
+  constexpr size_t kChunk = 256;
+  try {
+    Xapian::WritableDatabase& db = impl_->db_;
+    std::vector<Xapian::docid> documents;
+    for (Xapian::docid next = 1;;) {
+      documents.clear();
+      Xapian::docid seen = 0;
+      bool more = false;
+      {
+        auto it = db.postlist_begin(""), end = db.postlist_end("");
+        if (it != end) it.skip_to(next);
+        for (; it != end && documents.size() < kChunk; ++it)
+          if (!skip(seen = *it)) documents.push_back(seen);
+        more = it != end;
+      }
+      for (Xapian::docid number : documents) {
+        Result<std::optional<IndexedObject>> o = DocumentObject(db, number);
+        if (!o.ok()) return o.status();
+        if (Status s = visit(**o); !s.ok()) return s;
+      }
+      if (!more) break;
+      next = seen + 1;
+    }
+    std::vector<std::pair<std::string, std::string>> marks;
+    for (std::string after;;) {
+      marks.clear();
+      bool more = false;
+      {
+        auto it = db.metadata_keys_begin(kUnreadablePrefix), end = db.metadata_keys_end(kUnreadablePrefix);
+        if (!after.empty()) {
+          it.skip_to(after);
+          if (it != end && *it == after) ++it;
+        }
+        for (; it != end && marks.size() < kChunk; ++it) marks.emplace_back(*it, db.get_metadata(*it));
+        more = it != end;
+      }
+      for (const auto& [key, value] : marks) {
+        std::optional<IndexedObject> o = DecodeUnreadable(key, value);
+        if (!o) return DamagedMark();
+        if (Status s = visit(*o); !s.ok()) return s;
+      }
+      if (!more) break;
+      after = marks.back().first;
+    }
+    return Status();
+  } catch (const Xapian::Error& e) {
+    return FromXapian(e, "cannot read index");
+  } catch (const std::bad_alloc&) {
+    return Status::Error(platform::ERROR_NOT_ENOUGH_MEMORY, "out of memory reading index");
+  }
+}
+
+Result<std::vector<IndexedObject>> IndexWriter::List() {
+  std::vector<IndexedObject> objects;
+  Status s = Walk([](uint32_t) { return false; },
+                  [&](const IndexedObject& o) {
+                    objects.push_back(o);
+                    return Status();
+                  });
+  if (!s.ok()) return s;
+  return objects;
 }
 
 Status IndexWriter::Commit() {

@@ -1,9 +1,13 @@
-// Deflating and inflating text samples.
+// Deflating and inflating text samples: zlib deflates them as it always
+// did; libdeflate inflates the same streams in about half of zlib's time,
+// and a page of results inflates one sample per record.
 #include "text_sample.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 namespace trvidx {
@@ -34,12 +38,14 @@ std::optional<std::string> DecodeTextSample(std::string_view value) {
   size_t n = 0;
   for (size_t i = 0; i < kHead; ++i) n |= size_t{static_cast<unsigned char>(value[i])} << (8 * i);
   if (n == 0 || n > kMaxSampleBytes) return std::nullopt;
+  thread_local std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (!inflater) throw std::bad_alloc();
   std::string text(n, '\0');
-  uLongf size = static_cast<uLongf>(n);
-  int rc = uncompress(reinterpret_cast<Bytef*>(text.data()), &size,
-                      reinterpret_cast<const Bytef*>(value.data() + kHead), static_cast<uLong>(value.size() - kHead));
-  if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-  if (rc != Z_OK || size != n) return std::nullopt;
+  // Without a place for the length out, anything but n bytes is a failure.
+  if (libdeflate_zlib_decompress(inflater.get(), value.data() + kHead, value.size() - kHead, text.data(), n,
+                                 nullptr) != LIBDEFLATE_SUCCESS)
+    return std::nullopt;
   return text;
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libxapian-dev libicu-dev libldap-dev zlib1g-dev libgmime-3.0-dev
+  libsqlite3-dev libxapian-dev libicu-dev libldap-dev zlib1g-dev libdeflate-dev libgmime-3.0-dev
   slapd ldap-utils openssl
   samba samba-ad-dc samba-ad-provision krb5-user ldb-tools libsasl2-modules-gssapi-mit
   poppler-utils unzip

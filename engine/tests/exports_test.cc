@@ -52,9 +52,13 @@ TEST(Exports, AreExactlyTheEngineInterface) {
       "trvidx::IndexWriter::IndexWriter(std::unique_ptr<trvidx::IndexWriter::Impl, "
       "std::default_delete<trvidx::IndexWriter::Impl> >)",
       "trvidx::IndexWriter::IndexWriter(trvidx::IndexWriter&&)",
+      "trvidx::IndexWriter::Find(unsigned int, std::basic_string_view<char, std::char_traits<char> >)",
+      "trvidx::IndexWriter::LastNumber()",
       "trvidx::IndexWriter::List()",
       "trvidx::IndexWriter::MarkUnreadable(unsigned int, std::basic_string_view<char, std::char_traits<char> >, long, "
       "unsigned int)",
+      "trvidx::IndexWriter::Walk(std::function<bool (unsigned int)> const&, std::function<platform::Status "
+      "(trvidx::IndexedObject const&)> const&)",
       "trvidx::IndexWriter::Open(std::__cxx11::basic_string<char, std::char_traits<char>, "
       "std::allocator<char> > const&)",
       "trvidx::IndexWriter::Prepare(trvidx::IndexDocument const&) const",

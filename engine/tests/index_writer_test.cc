@@ -128,6 +128,87 @@ TEST_F(IndexWriterTest, UnreadableMarksAreListedUntilReplacedOrDeleted) {
   EXPECT_EQ(Search("text").size(), 1u);
 }
 
+// An incremental run asks the index about each object it lists, and marks
+// by number the documents it saw.
+TEST_F(IndexWriterTest, FindAnswersForOneObjectAndNumbersStayPut) {
+  auto writer = IndexWriter::Open(index_.index());
+  ASSERT_TRUE(writer.ok());
+  ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha", 100)).ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  ASSERT_TRUE(writer->Replace(Doc("b", "B", "beta", 200)).ok());  // not committed
+  ASSERT_TRUE(writer->MarkUnreadable(0, "img", 50, 1460).ok());
+  auto last = writer->LastNumber();
+  ASSERT_TRUE(last.ok());
+  auto find = [&](uint32_t type, const std::string& handle) {
+    auto found = writer->Find(type, handle);
+    EXPECT_TRUE(found.ok()) << found.status().message();
+    return found.ok() ? found.value() : std::nullopt;
+  };
+  const auto a = find(0, "a"), b = find(0, "b"), img = find(0, "img");
+  ASSERT_TRUE(a && b && img);
+  EXPECT_EQ(std::tie(a->handle, a->modified, a->unreadable), std::make_tuple("a", 100, false));
+  EXPECT_EQ(std::tie(b->handle, b->modified, b->unreadable), std::make_tuple("b", 200, false));
+  EXPECT_NE(a->number, b->number);
+  EXPECT_LE(std::max(a->number, b->number), last.value());
+  EXPECT_EQ(std::tie(img->handle, img->modified, img->unreadable, img->reason, img->number),
+            std::make_tuple("img", 50, true, 1460u, 0u));
+  EXPECT_FALSE(find(0, "absent"));
+  EXPECT_FALSE(find(3, "a"));  // another agent's object
+
+  // Replaced, a document keeps its number; one added gets a new one.
+  ASSERT_TRUE(writer->Replace(Doc("a", "A", "alpha", 101)).ok());
+  ASSERT_TRUE(writer->Replace(Doc("img", "Img", "now text", 60)).ok());
+  const auto again = find(0, "a"), added = find(0, "img");
+  ASSERT_TRUE(again && added);
+  EXPECT_EQ(again->number, a->number);
+  EXPECT_EQ(again->modified, 101);
+  EXPECT_GT(added->number, last.value());
+  EXPECT_FALSE(added->unreadable);
+}
+
+// After a run, the indexer walks the index for what it did not list and
+// deletes it as it goes: every object comes once, whatever it deletes and
+// commits, and the documents it names are passed over.
+TEST_F(IndexWriterTest, WalkVisitsEachObjectOnceWhileItDeletes) {
+  constexpr int kDocuments = 700, kMarks = 300;  // more than one stretch of each
+  auto writer = IndexWriter::Open(index_.index());
+  ASSERT_TRUE(writer.ok());
+  std::vector<std::string> kept, dropped;
+  for (int i = 0; i < kDocuments; ++i) {
+    const std::string handle = "h" + std::to_string(i);
+    ASSERT_TRUE(writer->Replace(Doc(handle, "T", "word", i)).ok());
+    auto found = writer->Find(0, handle);
+    ASSERT_TRUE(found.ok() && found.value());
+    ((*found)->number % 3 == 0 ? kept : dropped).push_back(handle);
+  }
+  for (int i = 0; i < kMarks; ++i) {
+    ASSERT_TRUE(writer->MarkUnreadable(0, "m" + std::to_string(i), i).ok());
+    dropped.push_back("m" + std::to_string(i));
+  }
+  ASSERT_TRUE(writer->Commit().ok());
+
+  std::vector<std::string> visited;
+  ASSERT_TRUE(writer
+                  ->Walk([](uint32_t number) { return number % 3 == 0; },
+                         [&](const trvidx::IndexedObject& o) {
+                           visited.push_back(o.handle);
+                           if (platform::Status s = writer->Delete(o.type, o.handle); !s.ok()) return s;
+                           return visited.size() % 100 == 0 ? writer->Commit() : platform::Status();
+                         })
+                  .ok());
+  ASSERT_TRUE(writer->Commit().ok());
+  std::sort(visited.begin(), visited.end());
+  std::sort(dropped.begin(), dropped.end());
+  EXPECT_EQ(visited, dropped);
+  auto listed = writer->List();
+  ASSERT_TRUE(listed.ok());
+  std::vector<std::string> left;
+  for (const auto& o : listed.value()) left.push_back(o.handle);
+  std::sort(left.begin(), left.end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
+}
+
 // Indexes written before marks had a reason hold "<stamp>\n<handle>": a
 // document without text.
 TEST_F(IndexWriterTest, MarkWithoutReasonReadsAsNoText) {

@@ -42,9 +42,13 @@ struct RunStats {
 };
 
 struct RunOptions {
-  // Changes are committed after this many written documents, so that an
-  // interrupted run keeps what it did.
+  // Changes are committed after this many written (or removed) documents,
+  // so that an interrupted run keeps what it did.
   uint64_t batch = 500;
+  // Where the run keeps its listing while it writes, in a file without a
+  // name that only the user may read: the index's directory, which has room
+  // for what the index holds (a temporary folder is often kept in memory).
+  std::string listing_directory;
   // Threads that read documents and make their terms, while this thread
   // writes them in listing order; the index is the same whatever the
   // number. 0 counts as 1.

@@ -192,10 +192,12 @@ uint64_t PositiveNumber(const char* name, const char* text, uint64_t max) {
   return n;
 }
 
-bool RunOnce(CAgent& agents, trvidx::IndexWriter& writer, const Settings& settings) {
+// One run into the index in directory index, which writer has open.
+bool RunOnce(CAgent& agents, const std::string& index, trvidx::IndexWriter& writer, const Settings& settings) {
   Progress progress(!settings.quiet && isatty(STDERR_FILENO));
   zeruzovoru::RunOptions options;
   options.batch = settings.batch;
+  options.listing_directory = index;
   options.workers = settings.workers != 0 ? settings.workers : ConfiguredWorkers();
   options.stop = &g_stop;
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
@@ -242,7 +244,7 @@ int Watch(const std::string& index, Settings settings) {
       std::fprintf(stderr, "%s: %s\n", kProgram, writer.status().message().c_str());
       return false;
     }
-    if (!RunOnce(agents, writer.value(), settings)) return false;
+    if (!RunOnce(agents, index, writer.value(), settings)) return false;
     settings.quiet = true;  // the progress bar is for the first full run only
     return true;
   };
@@ -297,7 +299,7 @@ int Main(int argc, char** argv) {
   }
   CAgent agents;
   agents.Load();
-  if (!RunOnce(agents, writer.value(), settings)) return 1;
+  if (!RunOnce(agents, index, writer.value(), settings)) return 1;
   return g_stop.load() ? 1 : 0;
 }
 

@@ -1,10 +1,11 @@
-// OrderedPool: work(0) ... work(count - 1) run on a pool of threads and come
-// back to one taker in order of their number.
+// OrderedPool: items handed in one after another are worked on by a pool of
+// threads, and their results come back to the one taker in the same order.
 //
-// The taker never waits for more than the window: a worker starts item i
-// only once i < taken + window, so at most window results exist at a time
-// whatever count is. Items that serial(i) names all run on the first worker,
-// one after the other, for work that must stay on one thread.
+// At most window items are in the pool at a time (handed in, not yet
+// taken), whatever the number of items over its life: the taker hands in
+// the next item only while the pool is not Full. Items that serial(item)
+// names all run on the first worker, one after the other, for work that must
+// stay on one thread.
 #ifndef TREVALO_ZERUZOVORU_ORDERED_POOL_H_
 #define TREVALO_ZERUZOVORU_ORDERED_POOL_H_
 
@@ -21,15 +22,14 @@
 
 namespace zeruzovoru {
 
-template <typename T>
+template <typename In, typename Out>
 class OrderedPool {
  public:
   // Starts max(workers, 1) threads; window is raised to the number of
   // threads when smaller. work and serial are called on the workers.
-  OrderedPool(size_t count, unsigned workers, size_t window, std::function<T(size_t)> work,
-              std::function<bool(size_t)> serial)
-      : count_(count),
-        work_(std::move(work)),
+  OrderedPool(unsigned workers, size_t window, std::function<Out(In)> work,
+              std::function<bool(const In&)> serial)
+      : work_(std::move(work)),
         serial_(std::move(serial)),
         slots_(std::max<size_t>(window, std::max(workers, 1u))) {
     try {
@@ -39,34 +39,55 @@ class OrderedPool {
       throw;
     }
   }
-  // Starts no more items and waits for the ones running.
+  // Starts no more items and waits for the ones running; the others are
+  // dropped.
   ~OrderedPool() { Close(); }
   OrderedPool(const OrderedPool&) = delete;
   OrderedPool& operator=(const OrderedPool&) = delete;
 
-  // The next item's result, once it is made; work's exception is thrown
-  // here. REQUIRES: fewer than count calls so far.
-  T Take() {
+  // Whether window items are in the pool: the next may be handed in only
+  // after a Take.
+  bool Full() {
+    std::lock_guard lock(mu_);
+    return put_ - taken_ == slots_.size();
+  }
+
+  // Hands item in after the ones before it. REQUIRES: !Full().
+  void Put(In item) {
+    {
+      std::lock_guard lock(mu_);
+      Slot& slot = slots_[put_ % slots_.size()];
+      slot.input.emplace(std::move(item));
+      slot.state = State::kWaiting;
+      ++put_;
+    }
+    wake_workers_.notify_all();
+  }
+
+  // The result of the oldest item not yet taken, once it is made; work's
+  // exception is thrown here. REQUIRES: more Put than Take calls so far.
+  Out Take() {
     std::unique_lock lock(mu_);
     Slot& slot = slots_[taken_ % slots_.size()];
     result_ready_.wait(lock, [&] { return slot.state == State::kDone; });
-    std::optional<T> value = std::move(slot.value);
+    std::optional<Out> value = std::move(slot.value);
     std::exception_ptr error = std::exchange(slot.error, nullptr);
     slot = Slot{};
     ++taken_;
     lock.unlock();
-    wake_workers_.notify_all();
     if (error) std::rethrow_exception(error);
     return std::move(*value);
   }
 
  private:
-  enum class State { kFree, kRunning, kDone };
+  enum class State { kFree, kWaiting, kRunning, kDone };
   struct Slot {
     State state = State::kFree;
-    std::optional<T> value;
+    std::optional<In> input;
+    std::optional<Out> value;
     std::exception_ptr error;
   };
+  static constexpr size_t kNone = static_cast<size_t>(-1);
 
   void Close() {
     {
@@ -77,29 +98,30 @@ class OrderedPool {
     for (std::thread& t : threads_) t.join();
   }
 
-  // The first item in the window that worker may start; count_ when none.
+  // The first item in the pool that worker may start; kNone when none.
   size_t NextFor(unsigned worker) const {
-    const size_t end = std::min(count_, taken_ + slots_.size());
-    for (size_t i = taken_; i < end; ++i)
-      if (slots_[i % slots_.size()].state == State::kFree &&
-          (worker == 0 || !serial_(i)))
-        return i;
-    return count_;
+    for (size_t i = taken_; i < put_; ++i) {
+      const Slot& slot = slots_[i % slots_.size()];
+      if (slot.state == State::kWaiting && (worker == 0 || !serial_(*slot.input))) return i;
+    }
+    return kNone;
   }
 
   void Run(unsigned worker) {
     std::unique_lock lock(mu_);
     for (;;) {
-      size_t item = count_;
-      wake_workers_.wait(lock, [&] { return closing_ || (item = NextFor(worker)) != count_; });
+      size_t item = kNone;
+      wake_workers_.wait(lock, [&] { return closing_ || (item = NextFor(worker)) != kNone; });
       if (closing_) return;
       Slot& slot = slots_[item % slots_.size()];
       slot.state = State::kRunning;
+      In input = std::move(*slot.input);
+      slot.input.reset();
       lock.unlock();
-      std::optional<T> value;
+      std::optional<Out> value;
       std::exception_ptr error;
       try {
-        value.emplace(work_(item));
+        value.emplace(work_(std::move(input)));
       } catch (...) {
         error = std::current_exception();
       }
@@ -111,14 +133,14 @@ class OrderedPool {
     }
   }
 
-  const size_t count_;
-  const std::function<T(size_t)> work_;
-  const std::function<bool(size_t)> serial_;
+  const std::function<Out(In)> work_;
+  const std::function<bool(const In&)> serial_;
   std::mutex mu_;
   std::condition_variable wake_workers_;
   std::condition_variable result_ready_;
-  // The window: item i lives in slots_[i % size] from its start until taken.
+  // Item i lives in slots_[i % size] from its Put until its Take.
   std::vector<Slot> slots_;
+  size_t put_ = 0;
   size_t taken_ = 0;
   bool closing_ = false;
   std::vector<std::thread> threads_;

@@ -14,7 +14,9 @@
 #define TREVALO_TRVIDX_INDEX_WRITER_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,13 +45,16 @@ struct IndexDocument {
   std::vector<std::pair<std::string, std::string>> fields;
 };
 
-// An object the index holds, as listed for an incremental run.
+// An object the index holds, as an incremental run looks it up.
 struct IndexedObject {
   uint32_t type = 0;
   std::string handle;
   int64_t modified = 0;
   bool unreadable = false;  // marked by MarkUnreadable, not searchable
   uint32_t reason = 0;      // why it was unreadable: the agent's code
+  // The document's number, 0 for an unreadable mark: a document keeps its
+  // number when replaced, and one added gets a number above LastNumber().
+  uint32_t number = 0;
 };
 
 // A document made into what the index keeps of it (its terms, values and
@@ -115,6 +120,19 @@ class TRVIDX_EXPORT IndexWriter {
   // Replace and Delete clear it.
   platform::Status MarkUnreadable(uint32_t type, std::string_view handle, int64_t modified,
                                   uint32_t reason = 11);
+  // The object of that type and handle as the index holds it (committed or
+  // not), nothing when it holds none. Reads no stored data of an object the
+  // index does not hold.
+  platform::Result<std::optional<IndexedObject>> Find(uint32_t type, std::string_view handle);
+  // The highest number a document of the index was ever given.
+  platform::Result<uint32_t> LastNumber();
+  // Calls visit with every object the index holds (committed or not): its
+  // documents by ascending number, then its unreadable marks. A document
+  // whose number skip names is passed over without reading it. visit may
+  // Delete the object it is given and Commit; a failure it returns ends the
+  // walk and is returned.
+  platform::Status Walk(const std::function<bool(uint32_t)>& skip,
+                        const std::function<platform::Status(const IndexedObject&)>& visit);
   // Every object the index holds (committed or not), in no fixed order.
   platform::Result<std::vector<IndexedObject>> List();
   // Makes the changes since the last commit visible to searches, all or none.

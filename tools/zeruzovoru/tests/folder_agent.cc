@@ -3,7 +3,9 @@
 // first line the title), and each document read is counted by a line
 // appended to $ZERUZOVORU_TEST_READS. By their ending, files fail as
 // documents do: ".bad" a read fault, ".bin" no text, ".big" too large,
-// ".denied" access denied, ".slow" timed out. A ".hang" file is read until
+// ".denied" access denied, ".slow" timed out; a file whose text begins
+// "!notext" has none either, so that a document can lose its text and
+// find it again. A ".hang" file is read until
 // the indexer calls the read off, and the read number
 // $ZERUZOVORU_TEST_PAUSE_AT never ends; both first write the process id to
 // $ZERUZOVORU_TEST_MARK. A folder holding a file ".unlistable" cannot be
@@ -160,9 +162,10 @@ int GetDocument(const OBJECT_HANDLE* handle, AGENT_DOCUMENT** out) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return AGENT_ERROR_CANCELLED;
   }
-  auto* d = new Document;
   std::stringstream text;
   text << in.rdbuf();
+  if (text.str().starts_with("!notext")) return 11;
+  auto* d = new Document;
   d->text = text.str();
   d->title = d->text.substr(0, d->text.find('\n'));
   d->location = path;

@@ -263,6 +263,32 @@ TEST_F(IndexerTest, LastingFailuresAreRememberedByReasonUntilTheDocumentChanges)
             "1 access denied, 1 failed)");
 }
 
+// An incremental run drops exactly what is gone, documents and marks alike,
+// and keeps what changed between the two: a document that lost its text
+// (now a mark) and one that found it again (now a new document).
+TEST_F(IndexerTest, IncrementalRunDropsOnlyWhatIsGone) {
+  Write("kept.txt", "Kept\nkept");
+  Write("gone.txt", "Gone\ngone");
+  Write("gone.bin", "binary");
+  Write("loses.txt", "Loses\nloses");
+  Write("finds.txt", "!notext yet");
+  ASSERT_EQ(Index(), "zeruzovoru: 5 documents: 3 read, 0 unchanged, 0 removed, 2 skipped (2 no text)");
+  fs::remove(folder_ + "/gone.txt");
+  fs::remove(folder_ + "/gone.bin");
+  Write("loses.txt", "!notext now");
+  Write("finds.txt", "Finds\nfound");
+  for (const char* changed : {"/loses.txt", "/finds.txt"})
+    fs::last_write_time(folder_ + changed, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  Write("new.txt", "New\nnew");
+  EXPECT_EQ(Index(), "zeruzovoru: 4 documents: 2 read, 1 unchanged, 2 removed, 1 skipped (1 no text)");
+  for (const char* word : {"kept", "found", "new"}) EXPECT_EQ(Hits(word), 1u) << word;
+  for (const char* word : {"gone", "loses"}) EXPECT_EQ(Hits(word), 0u) << word;
+  // The new mark stayed: it is not read again.
+  const int reads = Reads();
+  EXPECT_EQ(Index(), "zeruzovoru: 4 documents: 0 read, 3 unchanged, 0 removed, 1 skipped (1 no text)");
+  EXPECT_EQ(Reads(), reads);
+}
+
 // A part of the collection that cannot be listed this time (a folder that
 // became unreadable, a share not mounted) keeps its documents in the index.
 TEST_F(IndexerTest, DocumentsOfAFolderThatCannotBeListedStay) {
