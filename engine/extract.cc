@@ -56,8 +56,9 @@ std::string OneLine(std::string_view text) {
 
 }  // namespace
 
-HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) : serial_(g_next_serial++) {
-  const double documents = std::max<double>(1, db.get_doccount());
+HitTerms::HitTerms(const Xapian::Query& query, const Xapian::MSet& matches, Xapian::doccount documents)
+    : serial_(g_next_serial++) {
+  const double all = std::max<double>(1, documents);
   const std::string source_prefix = FieldPrefix(kSourceField);
   for (auto it = query.get_unique_terms_begin(), end = query.get_unique_terms_end(); it != end; ++it) {
     std::string term = *it;
@@ -70,9 +71,11 @@ HitTerms::HitTerms(const Xapian::Database& db, const Xapian::Query& query) : ser
     }
     if (!IsPlainWord(term) && term[0] != kStemPrefix) continue;
     if (terms_.contains(term)) continue;
-    double frequency = std::max<double>(1, db.get_termfreq(term));
+    // A field's word stripped of its field may be no query term: then the
+    // match set asks the index.
+    double frequency = std::max<double>(1, matches.get_termfreq(term));
     terms_.emplace(term, static_cast<int>(weights_.size()));
-    weights_.push_back(std::log(1 + documents / frequency));
+    weights_.push_back(std::log(1 + all / frequency));
     const uint8_t bit = RunMemory::TermBit(term);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
   }

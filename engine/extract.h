@@ -25,8 +25,11 @@ inline constexpr size_t kExtractBytes = 200;
 // each weighed by its rarity.
 class HitTerms {
  public:
-  // May throw Xapian::Error.
-  HitTerms(const Xapian::Database& db, const Xapian::Query& query);
+  // Rarities from the term frequencies of matches, a match set of query in
+  // an index of documents documents: the matcher has gathered those of the
+  // query's terms, which an index of remote shards would otherwise answer
+  // one term and shard at a time. May throw Xapian::Error.
+  HitTerms(const Xapian::Query& query, const Xapian::MSet& matches, Xapian::doccount documents);
 
   bool empty() const { return terms_.empty(); }
   // Which term a word with these exact and stem terms is; -1 when it is

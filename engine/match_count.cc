@@ -34,11 +34,13 @@ bool CollectUnionTerms(const Xapian::Query& query, std::vector<std::string>* ter
   }
 }
 
-// The number of documents holding at least one of terms (sorted, unique).
-Xapian::doccount CountUnion(const Xapian::Database& db, const std::vector<std::string>& terms) {
-  if (terms.size() == 1) return db.get_termfreq(terms[0]);
+// The number of documents holding at least one of terms (sorted, unique),
+// with their frequencies from matches.
+Xapian::doccount CountUnion(const Xapian::Database& db, const std::vector<std::string>& terms,
+                            const Xapian::MSet& matches) {
+  if (terms.size() == 1) return matches.get_termfreq(terms[0]);
   uint64_t postings = 0;
-  for (const std::string& t : terms) postings += db.get_termfreq(t);
+  for (const std::string& t : terms) postings += matches.get_termfreq(t);
   Xapian::docid last = db.get_lastdocid();
   if (last / 64 + 1 <= postings) {
     // Dense: one bit per document is cheaper than sorting the postings.
@@ -66,12 +68,13 @@ Xapian::doccount CountUnion(const Xapian::Database& db, const std::vector<std::s
 
 }  // namespace
 
-Xapian::doccount CountMatches(const Xapian::Database& db, const Xapian::Query& query) {
+Xapian::doccount CountMatches(const Xapian::Database& db, const Xapian::Query& query,
+                              const Xapian::MSet& matches) {
   std::vector<std::string> terms;
   if (CollectUnionTerms(query, &terms)) {
     std::sort(terms.begin(), terms.end());
     terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
-    return terms.empty() ? 0 : CountUnion(db, terms);
+    return terms.empty() ? 0 : CountUnion(db, terms, matches);
   }
   Xapian::Enquire counter(db);
   counter.set_query(query);
@@ -96,7 +99,7 @@ Xapian::doccount TotalMatches(const Xapian::Database& db, const Xapian::Query& q
   }
   Xapian::doccount lower = matches.get_matches_lower_bound(), upper = matches.get_matches_upper_bound();
   if (lower == upper) return lower;
-  if (lower < up_to) return CountMatches(db, query);  // the matcher could not bound it
+  if (lower < up_to) return CountMatches(db, query, page);  // the matcher could not bound it
   return std::clamp(matches.get_matches_estimated(), lower, upper);
 }
 

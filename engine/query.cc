@@ -10,6 +10,7 @@
 // inside OR) stands for every document without it.
 #include "query.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -496,6 +497,13 @@ Result<std::vector<std::string>> ExpandWildcard(const Xapian::Database& db, cons
   return terms;
 }
 
+bool IsHeld(const RankingWord& w, const Xapian::MSet& matches) {
+  return std::all_of(w.word_terms.begin(), w.word_terms.end(), [&](const std::vector<std::string>& terms) {
+    return std::any_of(terms.begin(), terms.end(),
+                       [&](const std::string& t) { return matches.get_termfreq(t) != 0; });
+  });
+}
+
 Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, const WordForms& forms,
                                      std::string_view text) {
   try {
@@ -536,13 +544,21 @@ Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db, co
       for (const std::string& w : words) display += (display.empty() ? "" : " ") + w;
       r.display = platform::Utf8ToCp1252(display);
       r.query = WordsQuery(db, forms, "", words, quoted ? Forms::kExact : Forms::kAnyExactFirst);
-      r.held = true;
       for (const std::string& w : words) {
         std::string exact = forms.Exact(LowerCase(w));
-        bool held = HasWildcard(exact) ? !ExpandOrFail(db, "", exact).empty() : db.term_exists(exact);
+        std::vector<std::string>& terms = r.word_terms.emplace_back();
+        if (HasWildcard(exact)) {
+          // A lone wildcard's query is its words; inside a phrase they are
+          // looked up again.
+          terms = words.size() == 1 ? std::vector<std::string>(r.query.get_unique_terms_begin(),
+                                                               r.query.get_unique_terms_end())
+                                    : ExpandOrFail(db, "", exact);
+          continue;
+        }
+        terms.push_back(exact);
         // A plain word is held in any of its forms.
-        std::string stem = quoted || words.size() > 1 || HasWildcard(exact) ? "" : forms.StemTerm(exact);
-        r.held = r.held && (held || (!stem.empty() && db.term_exists(stem)));
+        std::string stem = quoted || words.size() > 1 ? "" : forms.StemTerm(exact);
+        if (!stem.empty()) terms.push_back(stem);
       }
       result.push_back(std::move(r));
     }

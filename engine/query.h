@@ -38,8 +38,15 @@ platform::Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, const
 struct RankingWord {
   std::string display;  // CP1252, a phrase's words joined by single spaces
   Xapian::Query query;  // empty when the index cannot hold it
-  bool held = false;    // the index holds every word of it (in some form)
+  // Whether the index holds every word of it (in some form) is asked once
+  // the search has run, of its match set: for each word, the terms of which
+  // the index must hold one (none for a wildcard that matches no word).
+  std::vector<std::vector<std::string>> word_terms;
 };
+
+// Whether the index holds every word of w, by the term frequencies of
+// matches, a match set of a query that holds w's. May throw Xapian::Error.
+bool IsHeld(const RankingWord& w, const Xapian::MSet& matches);
 
 // The ranking words of a CP1252 ranking text, in order. Operators, brackets
 // and other punctuation are separators here; quotes make phrases. A plain

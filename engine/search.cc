@@ -66,11 +66,12 @@ void Search::Run() {
     query_ = parts.empty() ? filter : Xapian::Query(Xapian::Query::OP_AND_MAYBE, filter, rank);
   }
   if (query_.empty()) return;
-  hit_terms_.emplace(db_, query_);
   enquire_ = std::make_unique<Xapian::Enquire>(db_);
   enquire_->set_query(query_);
   enquire_->set_weighting_scheme(Xapian::BM25Weight());
-  total_ = TotalMatches(db_, query_, Fill(0, kPage), kExactTotalUpTo);
+  Xapian::MSet first = Fill(0, kPage);
+  hit_terms_.emplace(query_, first, db_.get_doccount());
+  total_ = TotalMatches(db_, query_, first, kExactTotalUpTo);
 }
 
 Xapian::Enquire& Search::Sorted() {
@@ -118,6 +119,7 @@ Xapian::MSet Search::Fill(Xapian::doccount first, Xapian::doccount size) {
 }
 
 void Search::Take(const Xapian::MSet& matches, Xapian::doccount begin, Xapian::doccount end) {
+  matches_ = matches;
   window_.reserve(end - begin);
   for (Xapian::doccount i = begin; i < end; ++i) {
     Xapian::MSetIterator hit = matches[i];
@@ -158,12 +160,15 @@ uint32_t Search::HitWords(IDXHITWORDSSTRUCT* words, int capacity, int* count) {
   }
   for (size_t i = 0; i < ranking_.size(); ++i) {
     const RankingWord& w = ranking_[i];
+    const bool held = IsHeld(w, matches_);
     Xapian::doccount hits = 0;
-    if (w.held)
-      hits = CountMatches(db_, filter_.empty() ? w.query : Xapian::Query(Xapian::Query::OP_FILTER, w.query, filter_));
+    if (held) {
+      hits = CountMatches(db_, filter_.empty() ? w.query : Xapian::Query(Xapian::Query::OP_FILTER, w.query, filter_),
+                          matches_);
+    }
     words[i].hits = static_cast<int32_t>(std::min<Xapian::doccount>(hits, INT32_MAX));
     words[i].reserved = 0;
-    words[i].status = w.held ? 0 : 1;
+    words[i].status = held ? 0 : 1;
     words[i].word = w.display;
   }
   *count = static_cast<int>(ranking_.size());
