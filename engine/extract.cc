@@ -41,8 +41,8 @@ double Score(const std::vector<Word>& words, size_t first, size_t last) {
   return score;
 }
 
-// Whether a run is short enough to be a word (LowerCp1252Word), without
-// lower-casing it.
+// Whether a run of at most kMaxWordBytes is short enough to be a word: its
+// lower case (LowerCp1252Word) is, and each byte's is at most 4 bytes.
 bool FitsAWord(std::string_view run) {
   if (run.size() * sizeof(Cp1252Char::lower) <= kMaxWordBytes) return true;
   const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
@@ -105,39 +105,28 @@ int HitTerms::Match(const std::string& exact, const std::string& stem) const {
 
 std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
   if (terms.empty()) return {};
-  std::vector<Word> words;
-  bool any = false;
   RunMemory& memory = RunMemory::OfThread(forms);
-  struct Run {
-    size_t begin, end;
-    bool ask;  // the memory, else it is a word but no hit
-    uint64_t hash;
-  };
-  std::vector<Run> runs;
+  std::vector<Word> words;
+  // The words the memory answers for: their index in words, their hash.
+  std::vector<std::pair<size_t, uint64_t>> asked;
   // Most words begin with a letter that no term begins with: they need
   // neither their forms nor the memory.
   const std::array<std::string, 256>& exact_bytes = forms.ExactBytes();
   const bool by_first_letter = forms.StemKeepsFirstLetter();
   ForEachWordRun(text, [&](size_t offset, size_t length) {
-    if (length > kMaxWordBytes) return;  // too long to be a word, whatever its lower case
     const std::string_view run = text.substr(offset, length);
+    if (length > kMaxWordBytes || !FitsAWord(run)) return;
+    words.push_back(Word{offset, offset + length, -1, 0});
     const std::string& first = exact_bytes[static_cast<unsigned char>(run[0])];
-    if (by_first_letter && !first.empty() && !terms.MayBegin(static_cast<unsigned char>(first[0]))) {
-      if (FitsAWord(run)) runs.push_back(Run{offset, offset + length, false, 0});
-      return;
-    }
+    if (by_first_letter && !first.empty() && !terms.MayBegin(static_cast<unsigned char>(first[0]))) return;
     const uint64_t hash = RunMemory::Hash(run);
     memory.Prefetch(hash);
-    runs.push_back(Run{offset, offset + length, true, hash});
+    asked.emplace_back(words.size() - 1, hash);
   });
-  words.reserve(runs.size());
-  for (const Run& r : runs) {
-    if (!r.ask) {
-      words.push_back(Word{r.begin, r.end, -1, 0});
-      continue;
-    }
-    RunMemory::Slot& slot = memory.Find(text.substr(r.begin, r.end - r.begin), r.hash, forms);
-    if (slot.answer == RunMemory::kNoWord) continue;
+  bool any = false;
+  for (const auto& [k, hash] : asked) {
+    Word& w = words[k];
+    RunMemory::Slot& slot = memory.Find(text.substr(w.begin, w.end - w.begin), hash, forms);
     if (slot.serial != terms.serial()) {
       slot.serial = terms.serial();
       slot.answer = -1;
@@ -146,8 +135,10 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
         slot.answer = terms.Match(f.exact, f.stem);
       }
     }
-    any = any || slot.answer >= 0;
-    words.push_back(Word{r.begin, r.end, slot.answer, slot.answer >= 0 ? terms.weight(slot.answer) : 0});
+    if (slot.answer < 0) continue;
+    any = true;
+    w.id = slot.answer;
+    w.weight = terms.weight(slot.answer);
   }
   if (!any) return {};
   // The best window that starts at a hit and fits.

@@ -52,16 +52,14 @@ RunMemory::Slot& RunMemory::Find(std::string_view run, uint64_t hash, const Word
     return Find(run, hash, forms);
   }
   Forms& f = forms_.emplace_back(Forms{long_run ? std::string(run) : std::string(), {}, {}});
-  Slot& slot = slots_[i];
-  slot = Slot{{key[0], key[1]}, 0, kNoWord, static_cast<uint16_t>(forms_.size()), 0, 0};
   std::string lower;
-  if (LowerCp1252Word(run, &lower)) {
-    f.exact = forms.Exact(lower);
-    f.stem = forms.StemTerm(f.exact);
-    slot.answer = -1;
-    slot.exact_bit = TermBit(f.exact);
-    slot.stem_bit = f.stem.empty() ? slot.exact_bit : TermBit(f.stem);
-  }
+  LowerCp1252Word(run, &lower);
+  f.exact = forms.Exact(lower);
+  f.stem = forms.StemTerm(f.exact);
+  const uint8_t exact_bit = TermBit(f.exact);
+  Slot& slot = slots_[i];
+  slot = Slot{{key[0], key[1]}, 0, -1, static_cast<uint16_t>(forms_.size()), exact_bit,
+              f.stem.empty() ? exact_bit : TermBit(f.stem)};
   return slot;
 }
 

@@ -28,8 +28,6 @@ class RunMemory {
   // that probes stay short.
   static constexpr size_t kMaxRemembered = (1 << 16) - 1;
   static constexpr size_t kSlots = 1 << 17;
-  // The answer kept for a run that is no word (too long).
-  static constexpr int32_t kNoWord = -2;
 
   // A run and the answer of the search that last asked for it.
   struct alignas(32) Slot {
@@ -52,8 +50,8 @@ class RunMemory {
   // what it knew under others).
   static RunMemory& OfThread(const WordForms& forms);
 
-  // Where a run's slot is looked for. REQUIRES: run.size() <= kMaxWordBytes
-  // (a longer run is no word), here and below.
+  // Where a run's slot is looked for. REQUIRES: run is a word (its lower
+  // case, LowerCp1252Word, at most kMaxWordBytes long), here and below.
   static uint64_t Hash(std::string_view run);
   // Starts reading the slot where a run of hash would be: a text's runs are
   // hashed and their slots fetched all at once, rather than one miss at a time.
