@@ -41,6 +41,16 @@ double Score(const std::vector<Word>& words, size_t first, size_t last) {
   return score;
 }
 
+// Whether a run is short enough to be a word (LowerCp1252Word), without
+// lower-casing it.
+bool FitsAWord(std::string_view run) {
+  if (run.size() * sizeof(Cp1252Char::lower) <= kMaxWordBytes) return true;
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
+  size_t bytes = 0;
+  for (char c : run) bytes += chars[static_cast<unsigned char>(c)].length;
+  return bytes <= kMaxWordBytes;
+}
+
 // text[begin, end) on one line: control characters and runs of blanks
 // become one blank.
 std::string OneLine(std::string_view text) {
@@ -78,6 +88,11 @@ HitTerms::HitTerms(const Xapian::Query& query, const Xapian::MSet& matches, Xapi
     weights_.push_back(std::log(1 + all / frequency));
     const uint8_t bit = RunMemory::TermBit(term);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+    // A stem term's word begins after its prefix; an empty stem may come
+    // from any word.
+    const std::string_view word = term[0] == kStemPrefix ? std::string_view(term).substr(1) : term;
+    if (word.empty()) first_bytes_.fill(~uint64_t{0});
+    else first_bytes_[static_cast<unsigned char>(word[0]) / 64] |= uint64_t{1} << (static_cast<unsigned char>(word[0]) % 64);
   }
 }
 
@@ -95,17 +110,32 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
   RunMemory& memory = RunMemory::OfThread(forms);
   struct Run {
     size_t begin, end;
+    bool ask;  // the memory, else it is a word but no hit
     uint64_t hash;
   };
   std::vector<Run> runs;
+  // Most words begin with a letter that no term begins with: they need
+  // neither their forms nor the memory.
+  const std::array<std::string, 256>& exact_bytes = forms.ExactBytes();
+  const bool by_first_letter = forms.StemKeepsFirstLetter();
   ForEachWordRun(text, [&](size_t offset, size_t length) {
     if (length > kMaxWordBytes) return;  // too long to be a word, whatever its lower case
-    const uint64_t hash = RunMemory::Hash(text.substr(offset, length));
+    const std::string_view run = text.substr(offset, length);
+    const std::string& first = exact_bytes[static_cast<unsigned char>(run[0])];
+    if (by_first_letter && !first.empty() && !terms.MayBegin(static_cast<unsigned char>(first[0]))) {
+      if (FitsAWord(run)) runs.push_back(Run{offset, offset + length, false, 0});
+      return;
+    }
+    const uint64_t hash = RunMemory::Hash(run);
     memory.Prefetch(hash);
-    runs.push_back(Run{offset, offset + length, hash});
+    runs.push_back(Run{offset, offset + length, true, hash});
   });
   words.reserve(runs.size());
   for (const Run& r : runs) {
+    if (!r.ask) {
+      words.push_back(Word{r.begin, r.end, -1, 0});
+      continue;
+    }
     RunMemory::Slot& slot = memory.Find(text.substr(r.begin, r.end - r.begin), r.hash, forms);
     if (slot.answer == RunMemory::kNoWord) continue;
     if (slot.serial != terms.serial()) {

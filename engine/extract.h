@@ -40,6 +40,9 @@ class HitTerms {
   bool MayMatch(uint8_t exact_bit, uint8_t stem_bit) const {
     return ((filter_[exact_bit / 64] >> (exact_bit % 64)) | (filter_[stem_bit / 64] >> (stem_bit % 64))) & 1;
   }
+  // False when no word whose exact term begins with byte is one of the
+  // terms, under word forms whose stems keep the first letter.
+  bool MayBegin(unsigned char byte) const { return (first_bytes_[byte / 64] >> (byte % 64)) & 1; }
   double weight(int term) const { return weights_[static_cast<size_t>(term)]; }
   // Tells this search's answers from others' in a thread's memory of runs.
   uint64_t serial() const { return serial_; }
@@ -48,6 +51,7 @@ class HitTerms {
   std::unordered_map<std::string, int> terms_;  // term -> its index in weights_
   std::vector<double> weights_;
   std::array<uint64_t, 4> filter_{};  // the terms' bits
+  std::array<uint64_t, 4> first_bytes_{};  // of the terms' words
   uint64_t serial_;
 };
 

@@ -68,6 +68,12 @@ class WordForms {
   // The stem term of an exact term; empty when the index does not stem.
   std::string StemTerm(const std::string& exact) const;
   bool stems() const { return stems_; }
+  // True when a stem term's stem begins with the first letter of the exact
+  // term it comes from, so that a word whose first letter begins none of a
+  // search's terms is none of them. Said only of no stemming and of the
+  // English stemmer, whose rules all change a word's end, within regions
+  // that start after its first letter.
+  bool StemKeepsFirstLetter() const { return !stems_ || settings_.stem_language == "english"; }
   const WordSettings& settings() const { return settings_; }
 
  private:

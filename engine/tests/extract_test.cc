@@ -56,6 +56,25 @@ TEST(Extract, LongTextAroundTheHitWithinTheLimit) {
   EXPECT_EQ(text.find('\n'), std::string::npos);
 }
 
+// However a word's first letter is written, the extract finds it by its
+// exact or stem term.
+TEST(Extract, FindsWordsWhateverTheirFirstLetter) {
+  const struct {
+    const char* word;
+    const char* ranking;
+  } cases[] = {
+      {"\xC9" "clairs", "eclair"},      // accented capital, folded, stemmed
+      {"\xE9" "clair", "\"eclair\""},  // accented, folded, exact
+      {"Yellowing", "yellow"},          // an initial y, which the stemmer marks while it works
+      {"ZEBRAS", "zebra"},
+      {"2038", "2038"},
+  };
+  for (const auto& c : cases) {
+    std::string text = TextOfHit(Doc("t", Filler(60) + "the " + c.word + " stood " + Filler(60)), c.ranking);
+    EXPECT_NE(text.find(std::string("the ") + c.word + " stood"), std::string::npos) << c.word << ": " << text;
+  }
+}
+
 // Two different words say more than one word twice.
 TEST(Extract, GoesWhereMostWordsAre) {
   std::string body = "zebra zebra " + Filler(60) + "a zebra and a yak " + Filler(60);

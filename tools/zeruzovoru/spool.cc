@@ -68,10 +68,10 @@ Status Spool::Append(std::string_view record) {
                                    static_cast<char>(n >> 24)};
   buffer_.append(head, kLengthBytes).append(record);
   ++size_;
-  return buffer_.size() >= kBufferBytes ? Finish() : Status();
+  return buffer_.size() >= kBufferBytes ? Flush() : Status();
 }
 
-Status Spool::Finish() {
+Status Spool::Flush() {
   if (!platform::WriteAll(fd_, buffer_)) return platform::ErrnoStatus(errno, "cannot write the run's listing");
   buffer_.clear();
   return Status();

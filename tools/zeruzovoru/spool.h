@@ -28,8 +28,9 @@ class Spool {
 
   // Adds record after the others; it may stay in a buffer until Finish.
   platform::Status Append(std::string_view record);
-  // Writes out the buffer. REQUIRES: no Append after it.
-  platform::Status Finish();
+  // Writes out the buffer: the records are ready to read. REQUIRES: no
+  // Append after it.
+  platform::Status Finish() { return Flush(); }
   // Records appended.
   uint64_t size() const { return size_; }
 
@@ -55,6 +56,7 @@ class Spool {
 
  private:
   explicit Spool(int fd) : fd_(fd) {}
+  platform::Status Flush();
 
   int fd_ = -1;
   std::string buffer_;  // appended, not yet written
