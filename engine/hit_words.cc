@@ -19,7 +19,7 @@ namespace {
 // cannot be read (then nothing was found in it either).
 WordSettings SettingsOfIndex() {
   try {
-    return IndexWordSettings(OpenIndexAt(IndexDirectory()));
+    return IndexWordSettings(OpenIndexAt(IndexDirectory()).all);
   } catch (const Xapian::Error&) {
     auto configured = ConfiguredWordSettings();
     return configured.ok() ? configured.value() : WordSettings();

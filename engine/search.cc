@@ -29,26 +29,26 @@ constexpr Xapian::doccount kExactTotalUpTo = 1000;
 
 }  // namespace
 
-platform::Result<std::unique_ptr<Search>> Search::Start(std::string directory, Xapian::Database db,
+platform::Result<std::unique_ptr<Search>> Search::Start(std::string directory, ShardedIndex index,
                                                         std::string_view query,
                                                         std::string_view ranking) {
   // Words are matched as the index was made, whatever the configuration
   // says now.
-  WordForms forms(IndexWordSettings(db));
-  auto filter = ParseQueryText(db, forms, query);
+  WordForms forms(IndexWordSettings(index.all));
+  auto filter = ParseQueryText(index.all, forms, query);
   if (!filter.ok()) return filter.status();
-  auto words = ParseRankingText(db, forms, ranking);
+  auto words = ParseRankingText(index.all, forms, ranking);
   if (!words.ok()) return words.status();
-  std::unique_ptr<Search> search(new Search(std::move(directory), std::move(db), std::move(forms),
+  std::unique_ptr<Search> search(new Search(std::move(directory), std::move(index), std::move(forms),
                                             std::move(filter.value()), std::move(words.value())));
   search->Run();
   return search;
 }
 
-Search::Search(std::string directory, Xapian::Database db, WordForms forms, Xapian::Query filter,
+Search::Search(std::string directory, ShardedIndex index, WordForms forms, Xapian::Query filter,
                std::vector<RankingWord> ranking)
     : directory_(std::move(directory)),
-      db_(std::move(db)),
+      index_(std::move(index)),
       forms_(std::move(forms)),
       filter_(std::move(filter)),
       ranking_(std::move(ranking)) {}
@@ -123,7 +123,7 @@ void Search::Take(const Xapian::MSet& matches, Xapian::doccount begin, Xapian::d
   window_.reserve(end - begin);
   for (Xapian::doccount i = begin; i < end; ++i) {
     Xapian::MSetIterator hit = matches[i];
-    window_.push_back(WindowHit{*hit, hit.get_weight(), hit.get_percent()});
+    window_.push_back(WindowHit{*hit, hit.get_weight(), hit.get_percent(), std::nullopt});
   }
 }
 
@@ -134,10 +134,10 @@ void Search::OrderTiesNewestFirst() {
   // The same order as the sorted matcher: by weight, then by the tie
   // slot's bytes, descending.
   const unsigned slot = TieSlot();
+  ReadWindow(0, window_.size());
   std::vector<std::pair<WindowHit, std::string>> keyed;
   keyed.reserve(window_.size());
-  for (const WindowHit& hit : window_)
-    keyed.emplace_back(hit, db_.get_document(hit.id, Xapian::DOC_ASSUME_VALID).get_value(slot));
+  for (const WindowHit& hit : window_) keyed.emplace_back(hit, hit.document->get_value(slot));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (a.first.weight != b.first.weight) return a.first.weight > b.first.weight;
     return a.second > b.second;
@@ -145,11 +145,30 @@ void Search::OrderTiesNewestFirst() {
   for (size_t i = 0; i < keyed.size(); ++i) window_[i] = keyed[i].first;
 }
 
+void Search::ReadWindow(size_t begin, size_t end) {
+  std::vector<size_t> places;
+  std::vector<Xapian::docid> ids;
+  for (size_t i = begin; i < end; ++i) {
+    if (window_[i].document) continue;
+    places.push_back(i);
+    ids.push_back(window_[i].id);
+  }
+  std::vector<Xapian::Document> documents = ReadDocuments(index_, ids);
+  for (size_t i = 0; i < places.size(); ++i) window_[places[i]].document = std::move(documents[i]);
+}
+
 unsigned Search::TieSlot() {
   // An index made before documents had an order key falls back to the date,
   // hits of equal weight and date then staying in id order; asked only when
   // ties have to be ordered, as it may take a round trip to every shard.
-  if (!tie_slot_) tie_slot_ = db_.get_value_freq(kOrderSlot) == db_.get_doccount() ? kOrderSlot : kDateSlot;
+  if (!tie_slot_) {
+    std::vector<char> keyed(index_.shards.size());
+    ForEachShard(index_, [&](size_t shard) {
+      const Xapian::Database& db = index_.shards[shard];
+      keyed[shard] = db.get_value_freq(kOrderSlot) == db.get_doccount();
+    });
+    tie_slot_ = std::all_of(keyed.begin(), keyed.end(), [](char k) { return k != 0; }) ? kOrderSlot : kDateSlot;
+  }
   return *tie_slot_;
 }
 
@@ -195,8 +214,12 @@ uint32_t Search::RecordFromView(unsigned long index, PTVSEARCHRESULT* buffer, un
   Fetch(static_cast<Xapian::doccount>(index));
   // A view brought up to date may hold fewer hits than the search began with.
   if (index - window_first_ >= window_.size()) return platform::ERROR_NO_MORE_ITEMS;
-  const WindowHit& hit = window_[index - window_first_];
-  Xapian::Document document = db_.get_document(hit.id, Xapian::DOC_ASSUME_VALID);
+  const size_t place = index - window_first_;
+  // The documents of a page are read together: a page's records are asked
+  // for one after another.
+  if (!window_[place].document) ReadWindow(place, std::min<size_t>(window_.size(), place + kPage));
+  const WindowHit& hit = window_[place];
+  const Xapian::Document& document = *hit.document;
   std::optional<StoredObject> object = DecodeStoredObject(document.get_data());
   if (!object) return platform::ERROR_INTERNAL_DB_CORRUPTION;
   std::optional<std::string> sample = DecodeTextSample(document.get_value(kSampleSlot));

@@ -16,16 +16,17 @@
 #include "platform/status.h"
 #include "extract.h"
 #include "query.h"
+#include "shards.h"
 #include "trvidx/trvidx.h"
 
 namespace trvidx {
 
 class Search {
  public:
-  // Runs query and ranking (CP1252) against db, which the search keeps for
-  // its whole life, so that every page comes from the same view.
+  // Runs query and ranking (CP1252) against index, which the search keeps
+  // for its whole life, so that every page comes from the same view.
   // May throw Xapian::Error and std::bad_alloc.
-  static platform::Result<std::unique_ptr<Search>> Start(std::string directory, Xapian::Database db,
+  static platform::Result<std::unique_ptr<Search>> Start(std::string directory, ShardedIndex index,
                                                          std::string_view query,
                                                          std::string_view ranking);
 
@@ -33,7 +34,7 @@ class Search {
   Search& operator=(const Search&) = delete;
 
   Xapian::doccount total() const { return total_; }
-  Xapian::Database& database() { return db_; }
+  ShardedIndex& index() { return index_; }
   const std::string& directory() const { return directory_; }
   // Held by whoever calls the functions below: a search is used by one
   // thread at a time.
@@ -52,9 +53,10 @@ class Search {
     Xapian::docid id;
     double weight;
     int32_t percent;
+    std::optional<Xapian::Document> document;  // once read
   };
 
-  Search(std::string directory, Xapian::Database db, WordForms forms, Xapian::Query filter,
+  Search(std::string directory, ShardedIndex index, WordForms forms, Xapian::Query filter,
          std::vector<RankingWord> ranking);
   void Run();
   uint32_t RecordFromView(unsigned long index, PTVSEARCHRESULT* buffer, unsigned long size,
@@ -66,13 +68,17 @@ class Search {
   Xapian::MSet Fill(Xapian::doccount first, Xapian::doccount size);
   void Take(const Xapian::MSet& matches, Xapian::doccount begin, Xapian::doccount end);
   void OrderTiesNewestFirst();
+  // Reads the documents of the window's hits from place begin to end that
+  // have not been read, all at once.
+  void ReadWindow(size_t begin, size_t end);
   // The value slot that orders hits of equal weight, newest first.
   unsigned TieSlot();
   Xapian::Enquire& Sorted();
 
   std::mutex mutex_;
   std::string directory_;
-  Xapian::Database db_;
+  ShardedIndex index_;
+  Xapian::Database& db_ = index_.all;  // every shard
   WordForms forms_;                    // as the index was made
   Xapian::Query filter_;               // empty when the query text held no term
   std::vector<RankingWord> ranking_;

@@ -3,9 +3,11 @@
 #include "shards.h"
 
 #include <charconv>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <thread>
 
 namespace trvidx {
 namespace {
@@ -32,14 +34,17 @@ bool IsShardList(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-Xapian::Database OpenIndexAt(const std::string& path) {
-  if (!IsShardList(path)) return Xapian::Database(path);
+ShardedIndex OpenIndexAt(const std::string& path) {
+  ShardedIndex index;
+  if (!IsShardList(path)) {
+    index.all = Xapian::Database(path);
+    index.shards.push_back(index.all);
+    return index;
+  }
   std::ifstream stub(path);
   if (!stub) throw Xapian::DatabaseOpeningError("cannot read shard list " + path);
   ShardTimeouts timeouts = ConfiguredShardTimeouts();
   std::filesystem::path base = std::filesystem::path(path).parent_path();
-  Xapian::Database all;
-  bool any = false;
   std::string line;
   for (int number = 1; std::getline(stub, line); ++number) {
     std::string where = path + ":" + std::to_string(number);
@@ -55,16 +60,55 @@ Xapian::Database OpenIndexAt(const std::string& path) {
     if (kind == "auto" || kind == "glass") {
       // Relative to the stub, as the library reads them.
       std::filesystem::path local(rest);
-      all.add_database(Xapian::Database((local.is_absolute() ? local : base / local).string()));
+      index.shards.emplace_back((local.is_absolute() ? local : base / local).string());
     } else if (kind == "remote") {
-      all.add_database(OpenRemote(rest, timeouts, where));
+      index.shards.push_back(OpenRemote(rest, timeouts, where));
+      index.remote = true;
     } else {
       throw Xapian::DatabaseOpeningError(where + ": expected auto PATH or remote HOST:PORT");
     }
-    any = true;
+    // The shard alone shares its connection and view with the whole.
+    index.all.add_database(index.shards.back());
   }
-  if (!any) throw Xapian::DatabaseOpeningError("shard list " + path + " lists no index");
-  return all;
+  if (index.shards.empty()) throw Xapian::DatabaseOpeningError("shard list " + path + " lists no index");
+  return index;
+}
+
+void ForEachShard(const ShardedIndex& index, const std::function<void(size_t)>& job) {
+  const size_t n = index.shards.size();
+  if (!index.remote || n == 1) {
+    for (size_t shard = 0; shard < n; ++shard) job(shard);
+    return;
+  }
+  std::vector<std::exception_ptr> failures(n);
+  auto run = [&](size_t shard) {
+    try {
+      job(shard);
+    } catch (...) {
+      failures[shard] = std::current_exception();
+    }
+  };
+  {
+    // The first shard in this thread; the others joined on leaving.
+    std::vector<std::jthread> others;
+    for (size_t shard = 1; shard < n; ++shard) others.emplace_back(run, shard);
+    run(0);
+  }
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+std::vector<Xapian::Document> ReadDocuments(const ShardedIndex& index, const std::vector<Xapian::docid>& ids) {
+  // The whole's ids take the shards in turn.
+  const size_t n = index.shards.size();
+  std::vector<Xapian::Document> documents(ids.size());
+  ForEachShard(index, [&](size_t shard) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if ((ids[i] - 1) % n == shard)
+        documents[i] = index.shards[shard].get_document((ids[i] - 1) / n + 1, Xapian::DOC_ASSUME_VALID);
+    }
+  });
+  return documents;
 }
 
 }  // namespace trvidx

@@ -6,7 +6,9 @@
 
 #include <xapian.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace trvidx {
 
@@ -23,10 +25,29 @@ ShardTimeouts ConfiguredShardTimeouts();
 // Whether path is a stub file rather than an index directory.
 bool IsShardList(const std::string& path);
 
+// An opened index: every shard in one database, and each shard alone, in
+// the order of the whole, whose document ids take the shards in turn.
+struct ShardedIndex {
+  Xapian::Database all;
+  std::vector<Xapian::Database> shards;
+  bool remote = false;  // some shard is remote
+};
+
 // The index at path, a directory or a stub file; remote shards are held to
 // the configured timeouts. A shard that cannot be reached throws
 // Xapian::NetworkError; a malformed stub Xapian::DatabaseOpeningError.
-Xapian::Database OpenIndexAt(const std::string& path);
+ShardedIndex OpenIndexAt(const std::string& path);
+
+// Runs job(number) for each shard of index. Every call to a remote shard is
+// a round trip, and the whole asks its shards one after another: this asks
+// them side by side, each shard in a thread of its own, when some is remote.
+// job must use no shard but its own, and not the whole. Rethrows the first
+// shard's failure once all are done; may throw std::system_error.
+void ForEachShard(const ShardedIndex& index, const std::function<void(size_t)>& job);
+
+// The documents of index.all with ids, read shard by shard side by side.
+// May throw Xapian::Error and std::system_error.
+std::vector<Xapian::Document> ReadDocuments(const ShardedIndex& index, const std::vector<Xapian::docid>& ids);
 
 }  // namespace trvidx
 

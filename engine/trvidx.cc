@@ -34,7 +34,7 @@ struct SearchTable {
   // One opened index that no search uses, kept so that the next search only
   // has to bring it up to date.
   std::string idle_directory;
-  std::optional<Xapian::Database> idle;
+  std::optional<ShardedIndex> idle;
 };
 
 SearchTable& Table() {
@@ -49,9 +49,9 @@ std::shared_ptr<Search> Find(void* handle) {
   return it == t.searches.end() ? nullptr : it->second;
 }
 
-Xapian::Database OpenIndex(const std::string& directory) {
+ShardedIndex OpenIndex(const std::string& directory) {
   SearchTable& t = Table();
-  std::optional<Xapian::Database> idle;
+  std::optional<ShardedIndex> idle;
   {
     std::lock_guard lock(t.mutex);
     if (t.idle && t.idle_directory == directory) idle.swap(t.idle);
@@ -60,7 +60,7 @@ Xapian::Database OpenIndex(const std::string& directory) {
   // for them.
   if (idle) {
     try {
-      idle->reopen();
+      ForEachShard(*idle, [&](size_t shard) { idle->shards[shard].reopen(); });
       return std::move(*idle);
     } catch (const Xapian::NetworkError&) {
       // A remote shard went away since: connect afresh below.
@@ -73,7 +73,7 @@ void KeepIdle(Search& search) {
   SearchTable& t = Table();
   std::lock_guard lock(t.mutex);
   if (t.idle) return;
-  t.idle = search.database();
+  t.idle = search.index();
   t.idle_directory = search.directory();
 }
 

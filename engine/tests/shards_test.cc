@@ -170,8 +170,13 @@ TEST_F(ShardsTest, TwoRemoteShardsAnswerAsOneCombinedIndex) {
   WriteIndex(Path("second"), second);
   WriteIndex(Path("all"), all);
   ShardServer one(Path("first")), two(Path("second"));
-  WriteFile(Path("shards"), "# two machines\nremote 127.0.0.1:" + std::to_string(one.port()) +
-                                "\n\nremote 127.0.0.1:" + std::to_string(two.port()) + "\n");
+  // Two machines, or this one and another: documents are read from each
+  // shard in a thread of its own.
+  const std::string kLists[] = {
+      "# two machines\nremote 127.0.0.1:" + std::to_string(one.port()) + "\n\nremote 127.0.0.1:" +
+          std::to_string(two.port()) + "\n",
+      "auto first\nremote 127.0.0.1:" + std::to_string(two.port()) + "\n",
+  };
 
   const struct {
     const char* query;
@@ -185,15 +190,18 @@ TEST_F(ShardsTest, TwoRemoteShardsAnswerAsOneCombinedIndex) {
       {"appl*", ""},
       {"(cherry OR river) & !tart", "river walk"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.query) + " / " + c.ranking);
-    trvidx_test::TempIndex::SetIndexDirectory(Path("all"));
-    Outcome combined = RunSearch(c.query, c.ranking);
-    trvidx_test::TempIndex::SetIndexDirectory(Path("shards"));
-    Outcome sharded = RunSearch(c.query, c.ranking);
-    EXPECT_EQ(combined.rc, 0u);
-    EXPECT_GT(combined.total, 0u);
-    EXPECT_EQ(sharded, combined);
+  for (const std::string& list : kLists) {
+    WriteFile(Path("shards"), list);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(list + ": " + c.query + " / " + c.ranking);
+      trvidx_test::TempIndex::SetIndexDirectory(Path("all"));
+      Outcome combined = RunSearch(c.query, c.ranking);
+      trvidx_test::TempIndex::SetIndexDirectory(Path("shards"));
+      Outcome sharded = RunSearch(c.query, c.ranking);
+      EXPECT_EQ(combined.rc, 0u);
+      EXPECT_GT(combined.total, 0u);
+      EXPECT_EQ(sharded, combined);
+    }
   }
 }
 
