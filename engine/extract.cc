@@ -41,16 +41,6 @@ double Score(const std::vector<Word>& words, size_t first, size_t last) {
   return score;
 }
 
-// Whether a run of at most kMaxWordBytes is short enough to be a word: its
-// lower case (LowerCp1252Word) is, and each byte's is at most 4 bytes.
-bool FitsAWord(std::string_view run) {
-  if (run.size() * sizeof(Cp1252Char::lower) <= kMaxWordBytes) return true;
-  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
-  size_t bytes = 0;
-  for (char c : run) bytes += chars[static_cast<unsigned char>(c)].length;
-  return bytes <= kMaxWordBytes;
-}
-
 // text[begin, end) on one line: control characters and runs of blanks
 // become one blank.
 std::string OneLine(std::string_view text) {

@@ -67,13 +67,21 @@ void ForEachWordAt(std::string_view cp1252,
   });
 }
 
-bool LowerCp1252Word(std::string_view run, std::string* word) {
+bool FitsAWord(std::string_view run) {
+  if (run.size() * sizeof(Cp1252Char::lower) <= kMaxWordBytes) return true;
   const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
+  size_t bytes = 0;
+  for (char c : run) bytes += chars[static_cast<unsigned char>(c)].length;
+  return bytes <= kMaxWordBytes;
+}
+
+bool LowerCp1252Word(std::string_view run, std::string* word) {
   word->clear();
+  if (!FitsAWord(run)) return false;
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
   for (char c : run) {
     const Cp1252Char& form = chars[static_cast<unsigned char>(c)];
     word->append(form.lower, form.length);
-    if (word->size() > kMaxWordBytes) return false;
   }
   return true;
 }

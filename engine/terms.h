@@ -66,8 +66,12 @@ void ForEachWordRun(std::string_view cp1252, Emit&& emit) {
   }
 }
 
+// Whether a run of ForEachWordRun is a word: its lower case in UTF-8 is at
+// most kMaxWordBytes long. Cheap for short runs: no byte lower-cases to more
+// than 4.
+bool FitsAWord(std::string_view run);
 // A run of ForEachWordRun lower-cased in UTF-8, as ForEachWordAt gives it;
-// false when the word is longer than kMaxWordBytes.
+// false when it is no word (FitsAWord).
 bool LowerCp1252Word(std::string_view run, std::string* word);
 
 // Lower-cases utf8 (whole string, not split into words).
