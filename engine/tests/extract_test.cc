@@ -88,6 +88,22 @@ TEST(Extract, AroundAFieldWordInTheText) {
   EXPECT_NE(text.find("a zebra grazes"), std::string::npos) << text;
 }
 
+// Words are found wherever they lie: at the text's very end, across any
+// place of it, and runs too long to be words take no part in the context.
+TEST(Extract, WordsAnywhereAndRunsTooLongToBeWords) {
+  const std::string xs(70, 'x'), ys(70, 'y');
+  const struct {
+    std::string body, text;
+  } cases[] = {
+      {Filler(4) + "abcdefghij zebra", Filler(4) + "abcdefghij zebra"},  // ends at byte 64
+      {Filler(5) + "zebra stood", Filler(5) + "zebra stood"},            // crosses byte 64
+      {Filler(10) + "ab zebra", Filler(10) + "ab zebra"},                // ends at byte 128
+      {Filler(30) + xs + " zebra " + ys + " " + Filler(30),
+       "...lorem ipsum lorem ipsum " + xs + " zebra " + ys + " lorem ipsum lorem ipsum..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextOfHit(Doc("t", c.body), "zebra"), c.text) << c.body;
+}
+
 TEST(Extract, SummaryWhenTheTextHoldsNoWordSearched) {
   EXPECT_EQ(TextOfHit(Doc("Zebra facts", "nothing here"), "zebra"), "the summary");
 }
