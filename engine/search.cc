@@ -34,7 +34,7 @@ platform::Result<std::unique_ptr<Search>> Search::Start(std::string directory, S
                                                         std::string_view ranking) {
   // Words are matched as the index was made, whatever the configuration
   // says now.
-  WordForms forms(IndexWordSettings(index.all));
+  WordForms forms(WordSettingsOf(index));
   auto filter = ParseQueryText(index.all, forms, query);
   if (!filter.ok()) return filter.status();
   auto words = ParseRankingText(index.all, forms, ranking);
@@ -160,16 +160,19 @@ void Search::ReadWindow(size_t begin, size_t end) {
 unsigned Search::TieSlot() {
   // An index made before documents had an order key falls back to the date,
   // hits of equal weight and date then staying in id order; asked only when
-  // ties have to be ordered, as it may take a round trip to every shard.
-  if (!tie_slot_) {
+  // ties have to be ordered, and kept with the index, as it may take a round
+  // trip to every shard.
+  IndexFacts& facts = *index_.facts;
+  std::lock_guard lock(facts.mutex);
+  if (!facts.tie_slot) {
     std::vector<char> keyed(index_.shards.size());
     ForEachShard(index_, [&](size_t shard) {
       const Xapian::Database& db = index_.shards[shard];
       keyed[shard] = db.get_value_freq(kOrderSlot) == db.get_doccount();
     });
-    tie_slot_ = std::all_of(keyed.begin(), keyed.end(), [](char k) { return k != 0; }) ? kOrderSlot : kDateSlot;
+    facts.tie_slot = std::all_of(keyed.begin(), keyed.end(), [](char k) { return k != 0; }) ? kOrderSlot : kDateSlot;
   }
-  return *tie_slot_;
+  return *facts.tie_slot;
 }
 
 uint32_t Search::HitWords(IDXHITWORDSSTRUCT* words, int capacity, int* count) {
@@ -201,7 +204,7 @@ uint32_t Search::Record(unsigned long index, PTVSEARCHRESULT* buffer, unsigned l
   } catch (const Xapian::DatabaseModifiedError&) {
     // The writer has moved on by more than one commit since this search
     // began, and the old view is gone: continue on the newest one.
-    db_.reopen();
+    Reopen(index_);
     window_.clear();
     return RecordFromView(index, buffer, size, needed);
   }

@@ -89,7 +89,6 @@ class Search {
   // window's edge.
   std::unique_ptr<Xapian::Enquire> enquire_;
   std::unique_ptr<Xapian::Enquire> sorted_;  // by weight, then newest first
-  std::optional<unsigned> tie_slot_;
   // A match set of the query: it holds the frequencies of the query's
   // terms, which remote shards would otherwise answer one at a time.
   Xapian::MSet matches_;

@@ -2,6 +2,7 @@
 // configured timeouts rather than the library's defaults.
 #include "shards.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <filesystem>
@@ -96,6 +97,21 @@ void ForEachShard(const ShardedIndex& index, const std::function<void(size_t)>& 
   }
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
+}
+
+void Reopen(ShardedIndex& index) {
+  std::vector<char> changed(index.shards.size());
+  ForEachShard(index, [&](size_t shard) { changed[shard] = index.shards[shard].reopen(); });
+  if (std::find(changed.begin(), changed.end(), 1) == changed.end()) return;
+  std::lock_guard lock(index.facts->mutex);
+  index.facts->word_settings.reset();
+  index.facts->tie_slot.reset();
+}
+
+WordSettings WordSettingsOf(const ShardedIndex& index) {
+  std::lock_guard lock(index.facts->mutex);
+  if (!index.facts->word_settings) index.facts->word_settings = IndexWordSettings(index.all);
+  return *index.facts->word_settings;
 }
 
 std::vector<Xapian::Document> ReadDocuments(const ShardedIndex& index, const std::vector<Xapian::docid>& ids) {

@@ -7,8 +7,13 @@
 #include <xapian.h>
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "word_forms.h"
 
 namespace trvidx {
 
@@ -25,12 +30,23 @@ ShardTimeouts ConfiguredShardTimeouts();
 // Whether path is a stub file rather than an index directory.
 bool IsShardList(const std::string& path);
 
+// Answers about an open index that only its contents change, and that
+// every search asks, each a round trip to every remote shard: kept with the
+// index and every copy of it (copies share the view), forgotten when
+// Reopen finds a change. Held under mutex.
+struct IndexFacts {
+  std::mutex mutex;
+  std::optional<WordSettings> word_settings;  // IndexWordSettings
+  std::optional<unsigned> tie_slot;           // see Search::TieSlot
+};
+
 // An opened index: every shard in one database, and each shard alone, in
 // the order of the whole, whose document ids take the shards in turn.
 struct ShardedIndex {
   Xapian::Database all;
   std::vector<Xapian::Database> shards;
   bool remote = false;  // some shard is remote
+  std::shared_ptr<IndexFacts> facts = std::make_shared<IndexFacts>();
 };
 
 // The index at path, a directory or a stub file; remote shards are held to
@@ -44,6 +60,15 @@ ShardedIndex OpenIndexAt(const std::string& path);
 // job must use no shard but its own, and not the whole. Rethrows the first
 // shard's failure once all are done; may throw std::system_error.
 void ForEachShard(const ShardedIndex& index, const std::function<void(size_t)>& job);
+
+// Brings every shard of index to its newest view, side by side, and
+// forgets index.facts when some shard changed. May throw Xapian::Error and
+// std::system_error.
+void Reopen(ShardedIndex& index);
+
+// The word settings the index was made with (IndexWordSettings), asked of
+// it once per change. May throw Xapian::Error.
+WordSettings WordSettingsOf(const ShardedIndex& index);
 
 // The documents of index.all with ids, read shard by shard side by side.
 // May throw Xapian::Error and std::system_error.

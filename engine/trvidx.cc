@@ -60,7 +60,7 @@ ShardedIndex OpenIndex(const std::string& directory) {
   // for them.
   if (idle) {
     try {
-      ForEachShard(*idle, [&](size_t shard) { idle->shards[shard].reopen(); });
+      Reopen(*idle);
       return std::move(*idle);
     } catch (const Xapian::NetworkError&) {
       // A remote shard went away since: connect afresh below.

@@ -273,6 +273,37 @@ TEST_F(ShardsTest, ShardServedAgainIsConnectedAfresh) {
   EXPECT_EQ(RunSearch("", "apple").rc, 110u);
 }
 
+TEST_F(ShardsTest, SearchAfterAShardChangedSeesTheChange) {
+  // The engine keeps what it learnt of an open index (its word settings)
+  // with the index it keeps between searches; a shard rebuilt under other
+  // settings, with a document more, by a writer of its own, must not be
+  // searched with the old ones.
+  const std::vector<IndexDocument> before = {
+      Doc("b1", "Barrier", 1, "barrier"),
+      Doc("b2", "Barriers", 2, "barriers"),
+  };
+  std::vector<IndexDocument> after = before;
+  after.push_back(Doc("b3", "Fence", 3, "fence barrier"));
+  trvidx_test::TempIndex::SetConfigText("StemLanguage", "english");
+  WriteIndex(Path("remote"), before);
+  ShardServer server(Path("remote"));
+  WriteFile(Path("shards"), "remote 127.0.0.1:" + std::to_string(server.port()) + "\n");
+  trvidx_test::TempIndex::SetIndexDirectory(Path("shards"));
+  ASSERT_EQ(RunSearch("", "barrier").total, 2u);
+
+  trvidx_test::TempIndex::SetConfigText("StemLanguage", "none");
+  WriteIndex(Path("remote"), after);
+  WriteIndex(Path("all"), after);
+  for (const char* ranking : {"barrier", "barriers", "fence"}) {
+    SCOPED_TRACE(ranking);
+    trvidx_test::TempIndex::SetIndexDirectory(Path("all"));
+    Outcome combined = RunSearch("", ranking);
+    trvidx_test::TempIndex::SetIndexDirectory(Path("shards"));
+    EXPECT_EQ(RunSearch("", ranking), combined);
+    EXPECT_GT(combined.total, 0u);
+  }
+}
+
 TEST_F(ShardsTest, MalformedShardListIsRefused) {
   WriteIndex(Path("local"), {Doc("l1", "Apple", 1, "apple")});
   const char* kLists[] = {
