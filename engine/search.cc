@@ -69,7 +69,10 @@ void Search::Run() {
   enquire_ = std::make_unique<Xapian::Enquire>(db_);
   enquire_->set_query(query_);
   enquire_->set_weighting_scheme(Xapian::BM25Weight());
-  Xapian::MSet first = Fill(0, kPage);
+  // Over remote shards counting the total is a match of its own, two round
+  // trips more: the first page's match looks at as many matches instead,
+  // which its shards do side by side.
+  Xapian::MSet first = Fill(0, kPage, index_.remote ? kExactTotalUpTo : 0);
   hit_terms_.emplace(query_, first, db_.get_doccount());
   total_ = TotalMatches(db_, query_, first, kExactTotalUpTo);
 }
@@ -90,12 +93,14 @@ void Search::Fetch(Xapian::doccount index) {
   Fill(index, reading_on ? std::min(2 * static_cast<Xapian::doccount>(window_.size()), kMaxWindow) : kPage);
 }
 
-Xapian::MSet Search::Fill(Xapian::doccount first, Xapian::doccount size) {
+Xapian::MSet Search::Fill(Xapian::doccount first, Xapian::doccount size, Xapian::doccount check_at_least) {
   window_first_ = first;
   window_.clear();
-  if (ranking_.empty()) {
-    // Every weight is 0: the order is the date's alone.
-    Xapian::MSet sorted = Sorted().get_mset(first, size);
+  if (ranking_.empty() || index_.remote) {
+    // Every weight is 0: the order is the date's alone. Over remote shards
+    // ties are ordered there from the start: a window whose edge they
+    // cross would cost a second match, two round trips more.
+    Xapian::MSet sorted = Sorted().get_mset(first, size, check_at_least);
     Take(sorted, 0, sorted.size());
     return sorted;
   }
@@ -103,7 +108,7 @@ Xapian::MSet Search::Fill(Xapian::doccount first, Xapian::doccount size) {
   // crosses its edges; only then does the window depend on the dates of
   // hits outside it.
   Xapian::doccount before = first > 0 ? 1 : 0;
-  Xapian::MSet matches = enquire_->get_mset(first - before, before + size + 1);
+  Xapian::MSet matches = enquire_->get_mset(first - before, before + size + 1, check_at_least);
   Xapian::doccount end = std::min(matches.size(), before + size);
   bool cut_before = before == 1 && matches.size() > 1 && matches[0].get_weight() == matches[1].get_weight();
   bool cut_after = end > before && end < matches.size() &&

@@ -63,9 +63,10 @@ class Search {
                           unsigned long* needed);
   // Makes the match window hold hit index.
   void Fetch(Xapian::doccount index);
-  // Fills the window with size hits from hit first on; returns a match set
-  // of the query (for its bounds on the number of matches).
-  Xapian::MSet Fill(Xapian::doccount first, Xapian::doccount size);
+  // Fills the window with size hits from hit first on, the matcher looking
+  // at check_at_least matches or more; returns a match set of the query
+  // (for its bounds on the number of matches).
+  Xapian::MSet Fill(Xapian::doccount first, Xapian::doccount size, Xapian::doccount check_at_least = 0);
   void Take(const Xapian::MSet& matches, Xapian::doccount begin, Xapian::doccount end);
   void OrderTiesNewestFirst();
   // Reads the documents of the window's hits from place begin to end that
