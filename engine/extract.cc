@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "run_memory.h"
 #include "terms.h"
 
@@ -34,6 +38,55 @@ struct Runs {
   std::vector<size_t> candidate;  // run numbers
 };
 
+// Whether the ASCII bytes that are word characters are the letters and
+// digits, as the SSE2 path of WordBits takes them to be.
+bool AsciiWordsAreAlphanumeric() {
+  static const bool alphanumeric = [] {
+    const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
+    for (int byte = 0; byte < 0x80; ++byte) {
+      const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+      if (chars[byte].word != alnum) return false;
+    }
+    return true;
+  }();
+  return alphanumeric;
+}
+
+// Bit j: byte j of the block (size bytes, at most 64) is a word character.
+uint64_t WordBits(const char* block, size_t size, const std::array<uint8_t, 256>& kinds) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where they are ASCII (most text is), letters
+  // and digits by ranges: the table costs a load and a shift per byte.
+  if (size == 64 && AsciiWordsAreAlphanumeric()) {
+    // Bytes b in [lo, hi]: b + 0x80 - lo is below 0x80 + hi - lo + 1 when
+    // compared signed.
+    auto in_range = [](__m128i v, char lo, char hi) {
+      return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - lo))),
+                            _mm_set1_epi8(static_cast<char>(0x80 + (hi - lo + 1))));
+    };
+    uint64_t word = 0;
+    for (size_t i = 0; i < 64; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+      uint64_t bits;
+      if (_mm_movemask_epi8(v) == 0) {
+        const __m128i alnum = _mm_or_si128(in_range(v, '0', '9'), in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'));
+        bits = static_cast<uint16_t>(_mm_movemask_epi8(alnum));
+      } else {
+        bits = 0;
+        for (size_t j = 0; j < 16; ++j)
+          bits |= static_cast<uint64_t>(kinds[static_cast<unsigned char>(block[i + j])] & kWordChar) << j;
+      }
+      word |= bits << i;
+    }
+    return word;
+  }
+#endif
+  uint64_t word = 0;
+  for (size_t j = 0; j < size; ++j)
+    word |= static_cast<uint64_t>(kinds[static_cast<unsigned char>(block[j])] & kWordChar) << j;
+  return word;
+}
+
 // Finds text's runs 64 bytes at a time: a bit per byte says whether it is
 // a word character, and runs begin and end where the bits change. A loop
 // over bytes mispredicts its branch at nearly every run's edges, and the
@@ -54,20 +107,14 @@ void FindRuns(std::string_view text, const std::array<uint8_t, 256>& kinds, Runs
   size_t count = 0, stopped = 0, candidates = 0;
   uint64_t carry = 0;  // whether the byte before the block is a word character
   for (size_t base = 0; base < n; base += 64) {
-    const size_t size = std::min<size_t>(64, n - base);
-    uint64_t word = 0, may_begin = 0;
-    for (size_t j = 0; j < size; ++j) {
-      const uint8_t kind = kinds[static_cast<unsigned char>(text[base + j])];
-      word |= static_cast<uint64_t>(kind & kWordChar) << j;
-      may_begin |= static_cast<uint64_t>(kind >> 1) << j;
-    }
+    const uint64_t word = WordBits(text.data() + base, std::min<size_t>(64, n - base), kinds);
     const uint64_t before = word << 1 | carry;  // bit j: byte j - 1 is a word character
     carry = word >> 63;
     for (uint64_t starts = word & ~before; starts != 0; starts &= starts - 1) {
-      const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
+      const size_t at = base + static_cast<unsigned>(__builtin_ctzll(starts));
       candidate[candidates] = count;
-      candidates += (may_begin >> j) & 1;
-      begins[count++] = base + j;
+      candidates += kinds[static_cast<unsigned char>(text[at])] >> 1;
+      begins[count++] = at;
     }
     // Past the text's end the bits are 0: a run at its end stops there.
     for (uint64_t stops = before & ~word; stops != 0; stops &= stops - 1)
