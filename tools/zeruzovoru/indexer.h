@@ -66,6 +66,12 @@ struct RunOptions {
 // Changes are also committed after this much text written since the last
 // commit: what the index holds in memory until a commit grows with the
 // text, and this keeps it flat whether documents are small or large.
+// Measured side by side on 5,000 and 30,000 documents of about 7 kB: a
+// larger batch rewrites fewer index blocks per document at its commit
+// (system time) but its pending changes cost more to build (user time),
+// and at this budget their sum is least. Twice or half of it took 4% more
+// CPU time at 30,000 documents, with a third more or a quarter less peak
+// memory; at 5,000, twice it took 65% more peak memory.
 inline constexpr uint64_t kBatchTextBytes = 1536 * 1024;
 
 // Documents read ahead of the one being written, per worker: what a run
