@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "run_memory.h"
 #include "terms.h"
@@ -19,24 +24,125 @@ constexpr std::string_view kEllipsis = "...";
 
 std::atomic<uint64_t> g_next_serial{1};
 
-struct Word {
-  size_t begin, end;  // bytes of the text
-  int id;             // the hit term it is, or -1
-  double weight;
+// What a byte of a text is to an extract.
+constexpr uint8_t kWordChar = 1;
+constexpr uint8_t kMayBegin = 2;  // may begin a word that is a searched term
+
+// The runs of word characters of a text (ForEachWordRun's), by where they
+// begin and end, and those that may be a searched term. Kept by the thread
+// from text to text, so that its arrays are allocated once.
+struct Runs {
+  size_t count = 0;
+  std::vector<size_t> begin, end;
+  size_t candidates = 0;
+  std::vector<size_t> candidate;  // run numbers
 };
+
+// Whether the ASCII bytes that are word characters are the letters and
+// digits, as the SSE2 path of WordBits takes them to be.
+bool AsciiWordsAreAlphanumeric() {
+  static const bool alphanumeric = [] {
+    const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
+    for (int byte = 0; byte < 0x80; ++byte) {
+      const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+      if (chars[byte].word != alnum) return false;
+    }
+    return true;
+  }();
+  return alphanumeric;
+}
+
+// Bit j: byte j of the block (size bytes, at most 64) is a word character.
+uint64_t WordBits(const char* block, size_t size, const std::array<uint8_t, 256>& kinds) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where they are ASCII (most text is), letters
+  // and digits by ranges: the table costs a load and a shift per byte.
+  if (size == 64 && AsciiWordsAreAlphanumeric()) {
+    // Bytes b in [lo, hi]: b + 0x80 - lo is below 0x80 + hi - lo + 1 when
+    // compared signed.
+    auto in_range = [](__m128i v, char lo, char hi) {
+      return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - lo))),
+                            _mm_set1_epi8(static_cast<char>(0x80 + (hi - lo + 1))));
+    };
+    uint64_t word = 0;
+    for (size_t i = 0; i < 64; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+      uint64_t bits;
+      if (_mm_movemask_epi8(v) == 0) {
+        const __m128i alnum = _mm_or_si128(in_range(v, '0', '9'), in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'));
+        bits = static_cast<uint16_t>(_mm_movemask_epi8(alnum));
+      } else {
+        bits = 0;
+        for (size_t j = 0; j < 16; ++j)
+          bits |= static_cast<uint64_t>(kinds[static_cast<unsigned char>(block[i + j])] & kWordChar) << j;
+      }
+      word |= bits << i;
+    }
+    return word;
+  }
+#endif
+  uint64_t word = 0;
+  for (size_t j = 0; j < size; ++j)
+    word |= static_cast<uint64_t>(kinds[static_cast<unsigned char>(block[j])] & kWordChar) << j;
+  return word;
+}
+
+// Finds text's runs 64 bytes at a time: a bit per byte says whether it is
+// a word character, and runs begin and end where the bits change. A loop
+// over bytes mispredicts its branch at nearly every run's edges, and the
+// edges of runs were most of what an extract cost.
+void FindRuns(std::string_view text, const std::array<uint8_t, 256>& kinds, Runs* runs) {
+  const size_t n = text.size();
+  // Runs are separated by at least one byte. The candidates' array is
+  // written one place ahead of those kept.
+  const size_t most = n / 2 + 2;
+  if (runs->begin.size() < most) {
+    runs->begin.resize(most);
+    runs->end.resize(most);
+    runs->candidate.resize(most);
+  }
+  size_t* const begins = runs->begin.data();
+  size_t* const ends = runs->end.data();
+  size_t* const candidate = runs->candidate.data();
+  size_t count = 0, stopped = 0, candidates = 0;
+  uint64_t carry = 0;  // whether the byte before the block is a word character
+  for (size_t base = 0; base < n; base += 64) {
+    const uint64_t word = WordBits(text.data() + base, std::min<size_t>(64, n - base), kinds);
+    const uint64_t before = word << 1 | carry;  // bit j: byte j - 1 is a word character
+    carry = word >> 63;
+    for (uint64_t starts = word & ~before; starts != 0; starts &= starts - 1) {
+      const size_t at = base + static_cast<unsigned>(__builtin_ctzll(starts));
+      candidate[candidates] = count;
+      candidates += kinds[static_cast<unsigned char>(text[at])] >> 1;
+      begins[count++] = at;
+    }
+    // Past the text's end the bits are 0: a run at its end stops there.
+    for (uint64_t stops = before & ~word; stops != 0; stops &= stops - 1)
+      ends[stopped++] = base + static_cast<unsigned>(__builtin_ctzll(stops));
+  }
+  if (stopped < count) ends[stopped] = n;  // the text ends in a run at a block's end
+  runs->count = count;
+  runs->candidates = candidates;
+}
 
 // Unprefixed words start with a lower-case letter or a digit; prefixed terms
 // with an upper-case ASCII letter.
 bool IsPlainWord(const std::string& term) { return !term.empty() && !(term[0] >= 'A' && term[0] <= 'Z'); }
 
-double Score(const std::vector<Word>& words, size_t first, size_t last) {
-  std::vector<int> seen;  // a search has few words
+// A run that is one of the searched terms.
+struct Hit {
+  size_t run;
+  int id;  // the term
+  double weight;
+};
+
+double Score(const std::vector<Hit>& hits, size_t first, size_t last, std::vector<int>* seen) {
+  seen->clear();  // a search has few words
   double score = 0;
   for (size_t k = first; k <= last; ++k) {
-    if (words[k].id < 0) continue;
-    bool repeat = std::find(seen.begin(), seen.end(), words[k].id) != seen.end();
-    if (!repeat) seen.push_back(words[k].id);
-    score += repeat ? words[k].weight * kRepeatShare : words[k].weight;
+    bool repeat = std::find(seen->begin(), seen->end(), hits[k].id) != seen->end();
+    if (!repeat) seen->push_back(hits[k].id);
+    score += repeat ? hits[k].weight * kRepeatShare : hits[k].weight;
   }
   return score;
 }
@@ -95,28 +201,40 @@ int HitTerms::Match(const std::string& exact, const std::string& stem) const {
 
 std::string MakeExtract(std::string_view text, const HitTerms& terms, const WordForms& forms) {
   if (terms.empty()) return {};
-  RunMemory& memory = RunMemory::OfThread(forms);
-  std::vector<Word> words;
-  // The words the memory answers for: their index in words, their hash.
-  std::vector<std::pair<size_t, uint64_t>> asked;
   // Most words begin with a letter that no term begins with: they need
   // neither their forms nor the memory.
+  const std::array<Cp1252Char, 256>& chars = Cp1252Chars();
   const std::array<std::string, 256>& exact_bytes = forms.ExactBytes();
   const bool by_first_letter = forms.StemKeepsFirstLetter();
-  ForEachWordRun(text, [&](size_t offset, size_t length) {
-    const std::string_view run = text.substr(offset, length);
-    if (length > kMaxWordBytes || !FitsAWord(run)) return;
-    words.push_back(Word{offset, offset + length, -1, 0});
-    const std::string& first = exact_bytes[static_cast<unsigned char>(run[0])];
-    if (by_first_letter && !first.empty() && !terms.MayBegin(static_cast<unsigned char>(first[0]))) return;
-    const uint64_t hash = RunMemory::Hash(run);
+  std::array<uint8_t, 256> kinds{};
+  for (size_t byte = 0; byte < kinds.size(); ++byte) {
+    if (!chars[byte].word) continue;
+    const std::string& first = exact_bytes[byte];
+    const bool may_begin = !by_first_letter || first.empty() || terms.MayBegin(static_cast<unsigned char>(first[0]));
+    kinds[byte] = may_begin ? kWordChar | kMayBegin : kWordChar;
+  }
+  thread_local Runs runs;
+  FindRuns(text, kinds, &runs);
+  const size_t* const begin = runs.begin.data();
+  const size_t* const end = runs.end.data();
+  auto run = [&](size_t k) { return text.substr(begin[k], end[k] - begin[k]); };
+
+  // The candidates that are words are hashed and their slots fetched first,
+  // so that the memory's misses overlap.
+  RunMemory& memory = RunMemory::OfThread(forms);
+  thread_local std::vector<std::pair<size_t, uint64_t>> asked;  // run, hash
+  asked.clear();
+  for (size_t c = 0; c < runs.candidates; ++c) {
+    const size_t k = runs.candidate[c];
+    if (end[k] - begin[k] > kMaxWordBytes || !FitsAWord(run(k))) continue;
+    const uint64_t hash = RunMemory::Hash(run(k));
     memory.Prefetch(hash);
-    asked.emplace_back(words.size() - 1, hash);
-  });
-  bool any = false;
+    asked.emplace_back(k, hash);
+  }
+  thread_local std::vector<Hit> hits;
+  hits.clear();
   for (const auto& [k, hash] : asked) {
-    Word& w = words[k];
-    RunMemory::Slot& slot = memory.Find(text.substr(w.begin, w.end - w.begin), hash, forms);
+    RunMemory::Slot& slot = memory.Find(run(k), hash, forms);
     if (slot.serial != terms.serial()) {
       slot.serial = terms.serial();
       slot.answer = -1;
@@ -125,42 +243,55 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
         slot.answer = terms.Match(f.exact, f.stem);
       }
     }
-    if (slot.answer < 0) continue;
-    any = true;
-    w.id = slot.answer;
-    w.weight = terms.weight(slot.answer);
+    if (slot.answer >= 0) hits.push_back(Hit{k, slot.answer, terms.weight(slot.answer)});
   }
-  if (!any) return {};
-  // The best window that starts at a hit and fits.
+  if (hits.empty()) return {};
+
+  // The best window that starts at a hit and fits: the hits that end within
+  // kExtractBytes of its beginning.
   size_t best_first = 0, best_last = 0;
   double best = -1;
-  for (size_t first = 0; first < words.size(); ++first) {
-    if (words[first].id < 0) continue;
-    size_t last = first;
-    while (last + 1 < words.size() && words[last + 1].end - words[first].begin <= kExtractBytes) ++last;
-    double score = Score(words, first, last);
+  thread_local std::vector<int> seen;
+  for (size_t first = 0, last = 0; first < hits.size(); ++first) {
+    const size_t from = begin[hits[first].run];
+    last = std::max(last, first);
+    while (last + 1 < hits.size() && end[hits[last + 1].run] - from <= kExtractBytes) ++last;
+    double score = Score(hits, first, last, &seen);
     if (score > best) best = score, best_first = first, best_last = last;
   }
-  // Trailing words that are no hits give way to context before the first
-  // hit, up to half of the room left; what room is left then goes to
-  // words after the hits, and then before them again.
-  size_t last = best_last;
-  while (words[last].id < 0) --last;
-  size_t first = best_first;
-  const size_t half = (kExtractBytes - (words[last].end - words[first].begin)) / 2;
-  while (first > 0 && words[best_first].begin - words[first - 1].begin <= half) --first;
-  while (last + 1 < words.size() && words[last + 1].end - words[first].begin <= kExtractBytes) ++last;
-  while (first > 0 && words[last].end - words[first - 1].begin <= kExtractBytes) --first;
+  // The words around the hits are the runs that fit a word. Words after the
+  // hits give way to context before the first hit, up to half of the room
+  // left; what room is left then goes to words after the hits, and then
+  // before them again.
+  constexpr size_t kNone = SIZE_MAX;
+  auto word_before = [&](size_t k) {
+    while (k-- > 0)
+      if (end[k] - begin[k] <= kMaxWordBytes && FitsAWord(run(k))) return k;
+    return kNone;
+  };
+  auto word_after = [&](size_t k) {
+    while (++k < runs.count)
+      if (end[k] - begin[k] <= kMaxWordBytes && FitsAWord(run(k))) return k;
+    return kNone;
+  };
+  size_t first = hits[best_first].run, last = hits[best_last].run;
+  const size_t hit_begin = begin[first];
+  const size_t half = (kExtractBytes - (end[last] - hit_begin)) / 2;
+  for (size_t k; (k = word_before(first)) != kNone && hit_begin - begin[k] <= half;) first = k;
+  for (size_t k; (k = word_after(last)) != kNone && end[k] - begin[first] <= kExtractBytes;) last = k;
+  for (size_t k; (k = word_before(first)) != kNone && end[last] - begin[k] <= kExtractBytes;) first = k;
+  const bool words_before = word_before(first) != kNone;
+  const size_t next = word_after(last);
   // Punctuation around the words goes with them: the text's own beginning,
   // a full stop after the last word.
-  size_t begin = first == 0 && words[last].end <= kExtractBytes ? 0 : words[first].begin;
-  size_t end = words[last].end;
-  const size_t stop = last + 1 < words.size() ? words[last + 1].begin : text.size();
-  while (end < stop && static_cast<unsigned char>(text[end]) > 0x20 && end - begin < kExtractBytes) ++end;
+  const size_t cut = !words_before && end[last] <= kExtractBytes ? 0 : begin[first];
+  size_t stop = end[last];
+  const size_t limit = next != kNone ? begin[next] : text.size();
+  while (stop < limit && static_cast<unsigned char>(text[stop]) > 0x20 && stop - cut < kExtractBytes) ++stop;
   std::string extract;
-  if (first > 0) extract += kEllipsis;
-  extract += OneLine(text.substr(begin, end - begin));
-  if (last + 1 < words.size()) extract += kEllipsis;
+  if (words_before) extract += kEllipsis;
+  extract += OneLine(text.substr(cut, stop - cut));
+  if (next != kNone) extract += kEllipsis;
   return extract;
 }
 

@@ -52,8 +52,7 @@ void ForEachWordAt(std::string_view cp1252,
                    const std::function<void(size_t, size_t, const std::string&)>& emit);
 
 // Calls emit(offset, length) for each run of word characters of cp1252
-// text, long ones included: ForEachWordAt without lower-casing each word,
-// for callers that look most words up by their bytes.
+// text, long ones included: ForEachWordAt without lower-casing each word.
 template <typename Emit>
 void ForEachWordRun(std::string_view cp1252, Emit&& emit) {
   const std::array<Cp1252Char, 256>& chars = Cp1252Chars();

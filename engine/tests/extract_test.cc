@@ -88,6 +88,27 @@ TEST(Extract, AroundAFieldWordInTheText) {
   EXPECT_NE(text.find("a zebra grazes"), std::string::npos) << text;
 }
 
+// Words are found wherever they lie: at the text's very end, across any
+// place of it, between the punctuation next to letters and digits in ASCII,
+// which ends words even inside a run of them;
+// and runs too long to be words take no part in the context.
+TEST(Extract, WordsAnywhereAndRunsTooLongToBeWords) {
+  const std::string xs(70, 'x'), ys(70, 'y');
+  const struct {
+    std::string body, ranking, text;
+  } cases[] = {
+      {Filler(4) + "abcdefghij zebra", "zebra", Filler(4) + "abcdefghij zebra"},  // ends at byte 64
+      {Filler(5) + "zebra stood", "zebra", Filler(5) + "zebra stood"},            // crosses byte 64
+      {Filler(10) + "ab zebra", "zebra", Filler(10) + "ab zebra"},                // ends at byte 128
+      {"x@zebra[y " + Filler(6), "zebra", "x@zebra[y " + Filler(5) + "lorem ipsum"},
+      {"x`zebra{y " + Filler(6), "zebra", "x`zebra{y " + Filler(5) + "lorem ipsum"},
+      {"0/1999:0 " + Filler(6), "1999", "0/1999:0 " + Filler(5) + "lorem ipsum"},
+      {Filler(30) + xs + " zebra " + ys + " " + Filler(30), "zebra",
+       "...lorem ipsum lorem ipsum " + xs + " zebra " + ys + " lorem ipsum lorem ipsum..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextOfHit(Doc("t", c.body), c.ranking.c_str()), c.text) << c.body;
+}
+
 TEST(Extract, SummaryWhenTheTextHoldsNoWordSearched) {
   EXPECT_EQ(TextOfHit(Doc("Zebra facts", "nothing here"), "zebra"), "the summary");
 }
