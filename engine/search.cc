@@ -142,7 +142,13 @@ void Search::OrderTiesNewestFirst() {
   ReadWindow(0, window_.size());
   std::vector<std::pair<WindowHit, std::string>> keyed;
   keyed.reserve(window_.size());
-  for (const WindowHit& hit : window_) keyed.emplace_back(hit, hit.document->get_value(slot));
+  for (size_t i = 0; i < window_.size(); ++i) {
+    // A hit whose weight no other has keeps its place: its key, a read of
+    // its own, is not needed.
+    const bool tied = (i > 0 && window_[i - 1].weight == window_[i].weight) ||
+                      (i + 1 < window_.size() && window_[i + 1].weight == window_[i].weight);
+    keyed.emplace_back(window_[i], tied ? window_[i].document->get_value(slot) : std::string());
+  }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (a.first.weight != b.first.weight) return a.first.weight > b.first.weight;
     return a.second > b.second;
