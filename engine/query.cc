@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -85,30 +86,30 @@ namespace {
 
 bool HasWildcard(std::string_view word) { return word.find('*') != std::string_view::npos; }
 
-std::vector<std::string> ExpandOrFail(const Xapian::Database& db, const std::string& prefix,
+std::vector<std::string> ExpandOrFail(const ShardedIndex& index, const std::string& prefix,
                                       std::string_view pattern) {
-  auto terms = ExpandWildcard(db, prefix, pattern);
+  auto terms = ExpandWildcard(index, prefix, pattern);
   if (!terms.ok()) Fail(terms.status().code(), terms.status().message());
   return std::move(terms.value());
 }
 
 // The query of one lower-case word (maybe a wildcard) under prefix. Inside
 // a phrase or near, Xapian takes a wildcard's words only as a plain OR.
-Xapian::Query WordQuery(const Xapian::Database& db, const std::string& prefix,
+Xapian::Query WordQuery(const ShardedIndex& index, const std::string& prefix,
                         const std::string& word, Xapian::termpos pos, bool positional) {
   if (!HasWildcard(word)) return Xapian::Query(prefix + word, 1, pos);
-  std::vector<std::string> terms = ExpandOrFail(db, prefix, word);
+  std::vector<std::string> terms = ExpandOrFail(index, prefix, word);
   if (terms.empty()) return Xapian::Query::MatchNothing;
   return Xapian::Query(positional ? Xapian::Query::OP_OR : Xapian::Query::OP_SYNONYM, terms.begin(),
                        terms.end());
 }
 
 // The queries of each word of a term, ready for a phrase or near.
-std::vector<Xapian::Query> WordQueries(const Xapian::Database& db, const WordForms& forms,
+std::vector<Xapian::Query> WordQueries(const ShardedIndex& index, const WordForms& forms,
                                        const std::string& prefix, const std::vector<std::string>& words) {
   std::vector<Xapian::Query> parts;
   for (size_t i = 0; i < words.size(); ++i) {
-    parts.push_back(WordQuery(db, prefix, forms.Exact(LowerCase(words[i])),
+    parts.push_back(WordQuery(index, prefix, forms.Exact(LowerCase(words[i])),
                               static_cast<Xapian::termpos>(i + 1), true));
   }
   return parts;
@@ -121,18 +122,18 @@ enum class Forms { kExact, kAny, kAnyExactFirst };
 // A term's words as a query. kAny matches the word's stem, which every form
 // of it gives; kAnyExactFirst also weighs its exact form, so that documents
 // holding the word as typed rank above those holding another form.
-Xapian::Query WordsQuery(const Xapian::Database& db, const WordForms& forms, const std::string& prefix,
+Xapian::Query WordsQuery(const ShardedIndex& index, const WordForms& forms, const std::string& prefix,
                          const std::vector<std::string>& words, Forms match) {
   if (words.size() == 1) {
     std::string exact = forms.Exact(LowerCase(words[0]));
     std::string stem = prefix.empty() && !HasWildcard(exact) ? forms.StemTerm(exact) : std::string();
-    if (stem.empty() || match == Forms::kExact) return WordQuery(db, prefix, exact, 1, false);
+    if (stem.empty() || match == Forms::kExact) return WordQuery(index, prefix, exact, 1, false);
     if (match == Forms::kAny) return Xapian::Query(stem);
     // Every document with the exact form holds the stem too: the stem
     // alone decides what matches (and bounds the count as a single term).
     return Xapian::Query(Xapian::Query::OP_AND_MAYBE, Xapian::Query(stem), Xapian::Query(exact, 1, 1));
   }
-  std::vector<Xapian::Query> parts = WordQueries(db, forms, prefix, words);
+  std::vector<Xapian::Query> parts = WordQueries(index, forms, prefix, words);
   return Xapian::Query(Xapian::Query::OP_PHRASE, parts.begin(), parts.end(),
                        static_cast<Xapian::termcount>(parts.size()));
 }
@@ -267,8 +268,9 @@ std::optional<int64_t> ParseDay(std::string_view text) {
 }
 
 // The local day of the smallest or largest date the index holds.
-std::optional<int64_t> BoundDay(const Xapian::Database& db, bool upper) {
-  std::string bound = upper ? db.get_value_upper_bound(kDateSlot) : db.get_value_lower_bound(kDateSlot);
+std::optional<int64_t> BoundDay(const ShardedIndex& index, bool upper) {
+  std::string bound =
+      upper ? index.all.get_value_upper_bound(kDateSlot) : index.all.get_value_lower_bound(kDateSlot);
   if (bound.empty()) return std::nullopt;
   return LocalDay(static_cast<int64_t>(Xapian::sortable_unserialise(bound)));
 }
@@ -298,7 +300,7 @@ Xapian::Query DayRangeQuery(int64_t from, int64_t to) {
   return Xapian::Query(Xapian::Query::OP_OR, terms.begin(), terms.end());
 }
 
-Xapian::Query DateRangeQuery(const Xapian::Database& db, std::string_view range) {
+Xapian::Query DateRangeQuery(const ShardedIndex& index, std::string_view range) {
   size_t dash = range.find('-');
   if (dash == std::string_view::npos || range.find('-', dash + 1) != std::string_view::npos)
     Fail(IDX_E_BAD_DATE_RANGE, "date range is not [from-to]");
@@ -311,16 +313,16 @@ Xapian::Query DateRangeQuery(const Xapian::Database& db, std::string_view range)
   std::optional<int64_t> to = ParseDay(trim(range.substr(dash + 1)));
   if (from && to && *from > *to) Fail(IDX_E_BAD_DATE_RANGE, "date range ends before it starts");
   if (!from && !to) return Xapian::Query::MatchAll;
-  if (!from) from = BoundDay(db, false);
-  if (!to) to = BoundDay(db, true);
+  if (!from) from = BoundDay(index, false);
+  if (!to) to = BoundDay(index, true);
   if (!from || !to) return Xapian::Query::MatchNothing;  // no dated document at all
   return DayRangeQuery(*from, *to);
 }
 
 class Parser {
  public:
-  Parser(const Xapian::Database& db, const WordForms& forms, std::string utf8)
-      : db_(db), forms_(forms), lexer_(std::move(utf8)) {
+  Parser(const ShardedIndex& index, const WordForms& forms, std::string utf8)
+      : index_(index), forms_(forms), lexer_(std::move(utf8)) {
     Advance();
   }
 
@@ -435,7 +437,7 @@ class Parser {
         return n;
       }
       case Tok::kRange: {
-        Node n(DateRangeQuery(db_, tok_.range));
+        Node n(DateRangeQuery(index_, tok_.range));
         Advance();
         return n;
       }
@@ -452,8 +454,8 @@ class Parser {
     // "*" alone is every document; under a field, every one with that field.
     if (prefix.empty() && t.words.size() == 1 && t.words[0].find_first_not_of('*') == std::string::npos)
       return Node(Xapian::Query::MatchAll);
-    Node n(WordsQuery(db_, forms_, prefix, t.words, t.quoted ? Forms::kExact : Forms::kAny));
-    n.words = WordQueries(db_, forms_, prefix, t.words);
+    Node n(WordsQuery(index_, forms_, prefix, t.words, t.quoted ? Forms::kExact : Forms::kAny));
+    n.words = WordQueries(index_, forms_, prefix, t.words);
     return n;
   }
 
@@ -468,7 +470,7 @@ class Parser {
     return Xapian::Query(SourceTerm(type));
   }
 
-  const Xapian::Database& db_;
+  const ShardedIndex& index_;
   const WordForms& forms_;
   Lexer lexer_;
   Token tok_;
@@ -479,21 +481,32 @@ Status ToStatus(const ParseFailure& f) { return Status::Error(f.code, f.what); }
 
 }  // namespace
 
-Result<std::vector<std::string>> ExpandWildcard(const Xapian::Database& db, const std::string& prefix,
+Result<std::vector<std::string>> ExpandWildcard(const ShardedIndex& index, const std::string& prefix,
                                                 std::string_view pattern) {
-  std::string literal = prefix + std::string(pattern.substr(0, pattern.find('*')));
-  std::vector<std::string> terms;
-  for (auto it = db.allterms_begin(literal), end = db.allterms_end(literal); it != end; ++it) {
-    std::string term = *it;
-    std::string_view word = std::string_view(term).substr(prefix.size());
-    // Unprefixed words never start with an upper-case ASCII letter: those
-    // are the prefixed terms.
-    if (prefix.empty() && !word.empty() && word[0] >= 'A' && word[0] <= 'Z') continue;
-    if (!GlobMatch(pattern, word)) continue;
-    if (terms.size() == kMaxWildcardTerms)
-      return Status::Error(IDX_E_BAD_TERM, "wildcard " + std::string(pattern) + " matches too many words");
-    terms.push_back(std::move(term));
+  const std::string literal = prefix + std::string(pattern.substr(0, pattern.find('*')));
+  // Each shard's words side by side, as each remote shard's list is a round
+  // trip; a list stops one past the limit.
+  std::vector<std::vector<std::string>> found(index.shards.size());
+  ForEachShard(index, [&](size_t shard) {
+    const Xapian::Database& db = index.shards[shard];
+    for (auto it = db.allterms_begin(literal), end = db.allterms_end(literal);
+         it != end && found[shard].size() <= kMaxWildcardTerms; ++it) {
+      std::string term = *it;
+      std::string_view word = std::string_view(term).substr(prefix.size());
+      // Unprefixed words never start with an upper-case ASCII letter: those
+      // are the prefixed terms.
+      if (prefix.empty() && !word.empty() && word[0] >= 'A' && word[0] <= 'Z') continue;
+      if (GlobMatch(pattern, word)) found[shard].push_back(std::move(term));
+    }
+  });
+  std::vector<std::string> terms = std::move(found[0]);
+  for (size_t shard = 1; shard < found.size(); ++shard) {
+    std::vector<std::string> both;
+    std::set_union(terms.begin(), terms.end(), found[shard].begin(), found[shard].end(), std::back_inserter(both));
+    terms = std::move(both);
   }
+  if (terms.size() > kMaxWildcardTerms)
+    return Status::Error(IDX_E_BAD_TERM, "wildcard " + std::string(pattern) + " matches too many words");
   return terms;
 }
 
@@ -504,16 +517,16 @@ bool IsHeld(const RankingWord& w, const Xapian::MSet& matches) {
   });
 }
 
-Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, const WordForms& forms,
+Result<Xapian::Query> ParseQueryText(const ShardedIndex& index, const WordForms& forms,
                                      std::string_view text) {
   try {
-    return Parser(db, forms, platform::Cp1252ToUtf8(text)).Parse();
+    return Parser(index, forms, platform::Cp1252ToUtf8(text)).Parse();
   } catch (const ParseFailure& f) {
     return ToStatus(f);
   }
 }
 
-Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db, const WordForms& forms,
+Result<std::vector<RankingWord>> ParseRankingText(const ShardedIndex& index, const WordForms& forms,
                                                   std::string_view text) {
   std::string utf8 = platform::Cp1252ToUtf8(text);
   std::vector<RankingWord> result;
@@ -543,7 +556,7 @@ Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db, co
       std::string display;
       for (const std::string& w : words) display += (display.empty() ? "" : " ") + w;
       r.display = platform::Utf8ToCp1252(display);
-      r.query = WordsQuery(db, forms, "", words, quoted ? Forms::kExact : Forms::kAnyExactFirst);
+      r.query = WordsQuery(index, forms, "", words, quoted ? Forms::kExact : Forms::kAnyExactFirst);
       for (const std::string& w : words) {
         std::string exact = forms.Exact(LowerCase(w));
         std::vector<std::string>& terms = r.word_terms.emplace_back();
@@ -552,7 +565,7 @@ Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db, co
           // looked up again.
           terms = words.size() == 1 ? std::vector<std::string>(r.query.get_unique_terms_begin(),
                                                                r.query.get_unique_terms_end())
-                                    : ExpandOrFail(db, "", exact);
+                                    : ExpandOrFail(index, "", exact);
           continue;
         }
         terms.push_back(exact);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "shards.h"
 #include "word_forms.h"
 
 namespace trvidx {
@@ -31,7 +32,7 @@ bool GlobMatch(std::string_view pattern, std::string_view text);
 
 // The filter of a CP1252 query text; an empty Query when the text holds no
 // term. Failures carry the engine codes of trvidx.h.
-platform::Result<Xapian::Query> ParseQueryText(const Xapian::Database& db, const WordForms& forms,
+platform::Result<Xapian::Query> ParseQueryText(const ShardedIndex& index, const WordForms& forms,
                                                std::string_view text);
 
 // One word (or phrase, or wildcard) of the ranking text.
@@ -51,13 +52,13 @@ bool IsHeld(const RankingWord& w, const Xapian::MSet& matches);
 // The ranking words of a CP1252 ranking text, in order. Operators, brackets
 // and other punctuation are separators here; quotes make phrases. A plain
 // word's exact form weighs besides its stem, so that it ranks first.
-platform::Result<std::vector<RankingWord>> ParseRankingText(const Xapian::Database& db,
+platform::Result<std::vector<RankingWord>> ParseRankingText(const ShardedIndex& index,
                                                             const WordForms& forms,
                                                             std::string_view text);
 
 // The terms (with prefix) that pattern, a lower-case word with "*", stands
 // for under prefix.
-platform::Result<std::vector<std::string>> ExpandWildcard(const Xapian::Database& db,
+platform::Result<std::vector<std::string>> ExpandWildcard(const ShardedIndex& index,
                                                           const std::string& prefix,
                                                           std::string_view pattern);
 

@@ -35,9 +35,9 @@ platform::Result<std::unique_ptr<Search>> Search::Start(std::string directory, S
   // Words are matched as the index was made, whatever the configuration
   // says now.
   WordForms forms(WordSettingsOf(index));
-  auto filter = ParseQueryText(index.all, forms, query);
+  auto filter = ParseQueryText(index, forms, query);
   if (!filter.ok()) return filter.status();
-  auto words = ParseRankingText(index.all, forms, ranking);
+  auto words = ParseRankingText(index, forms, ranking);
   if (!words.ok()) return words.status();
   std::unique_ptr<Search> search(new Search(std::move(directory), std::move(index), std::move(forms),
                                             std::move(filter.value()), std::move(words.value())));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,82 @@ Xapian::Database OpenRemote(std::string_view address, const ShardTimeouts& timeo
 }
 
 }  // namespace
+
+// Threads kept with an index of remote shards that run ForEachShard's jobs
+// beside the caller's: a thread started for each job cost the client as
+// much as a page's extracts. One run at a time; a caller that finds them
+// busy starts threads of its own.
+class ShardWorkers {
+ public:
+  explicit ShardWorkers(size_t count);
+  ~ShardWorkers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+  }  // threads_ joined on leaving
+
+  // Runs job(0) here and job(1) .. job(count - 1) on the workers (or here,
+  // once this is done and they are busy); false when another run holds
+  // them. job must not throw.
+  bool Run(size_t count, const std::function<void(size_t)>& job) {
+    std::unique_lock run(run_mutex_, std::try_to_lock);
+    if (!run.owns_lock()) return false;
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &job;
+      count_ = count;
+      next_ = 1;
+      finished_ = 0;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock lock(mutex_);
+    while (next_ < count_) {
+      size_t i = next_++;
+      lock.unlock();
+      job(i);
+      lock.lock();
+      ++finished_;
+    }
+    done_.wait(lock, [&] { return finished_ + 1 == count_; });
+    job_ = nullptr;
+    count_ = 0;
+    return true;
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || next_ < count_; });
+      if (stopping_) return;
+      size_t i = next_++;
+      const std::function<void(size_t)>& job = *job_;
+      lock.unlock();
+      job(i);
+      lock.lock();
+      if (++finished_ + 1 == count_) done_.notify_one();
+    }
+  }
+
+  std::mutex run_mutex_;  // held by the caller of Run
+  std::mutex mutex_;      // over what follows
+  std::condition_variable wake_, done_;
+  const std::function<void(size_t)>* job_ = nullptr;
+  size_t count_ = 0;     // jobs of the run
+  size_t next_ = 0;      // the next job to take
+  size_t finished_ = 0;  // jobs done but the caller's first
+  bool stopping_ = false;
+  std::vector<std::jthread> threads_;
+};
+
+// Out of the class, so that its threads' types stay out of the library's
+// exported symbols.
+ShardWorkers::ShardWorkers(size_t count) {
+  for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
+}
 
 bool IsShardList(const std::string& path) {
   std::error_code ec;
@@ -72,6 +149,7 @@ ShardedIndex OpenIndexAt(const std::string& path) {
     index.all.add_database(index.shards.back());
   }
   if (index.shards.empty()) throw Xapian::DatabaseOpeningError("shard list " + path + " lists no index");
+  if (index.remote) index.workers = std::make_shared<ShardWorkers>(index.shards.size() - 1);
   return index;
 }
 
@@ -82,14 +160,14 @@ void ForEachShard(const ShardedIndex& index, const std::function<void(size_t)>& 
     return;
   }
   std::vector<std::exception_ptr> failures(n);
-  auto run = [&](size_t shard) {
+  const std::function<void(size_t)> run = [&](size_t shard) {
     try {
       job(shard);
     } catch (...) {
       failures[shard] = std::current_exception();
     }
   };
-  {
+  if (!index.workers || !index.workers->Run(n, run)) {
     // The first shard in this thread; the others joined on leaving.
     std::vector<std::jthread> others;
     for (size_t shard = 1; shard < n; ++shard) others.emplace_back(run, shard);

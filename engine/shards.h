@@ -40,6 +40,8 @@ struct IndexFacts {
   std::optional<unsigned> tie_slot;           // see Search::TieSlot
 };
 
+class ShardWorkers;
+
 // An opened index: every shard in one database, and each shard alone, in
 // the order of the whole, whose document ids take the shards in turn.
 struct ShardedIndex {
@@ -47,6 +49,7 @@ struct ShardedIndex {
   std::vector<Xapian::Database> shards;
   bool remote = false;  // some shard is remote
   std::shared_ptr<IndexFacts> facts = std::make_shared<IndexFacts>();
+  std::shared_ptr<ShardWorkers> workers;  // for ForEachShard, when remote
 };
 
 // The index at path, a directory or a stub file; remote shards are held to
@@ -56,7 +59,8 @@ ShardedIndex OpenIndexAt(const std::string& path);
 
 // Runs job(number) for each shard of index. Every call to a remote shard is
 // a round trip, and the whole asks its shards one after another: this asks
-// them side by side, each shard in a thread of its own, when some is remote.
+// them side by side, each shard in a thread of its own (kept with the
+// index), when some is remote.
 // job must use no shard but its own, and not the whole. Rethrows the first
 // shard's failure once all are done; may throw std::system_error.
 void ForEachShard(const ShardedIndex& index, const std::function<void(size_t)>& job);

@@ -188,6 +188,7 @@ TEST_F(ShardsTest, TwoRemoteShardsAnswerAsOneCombinedIndex) {
       {"apple", "cherry"},
       {"!banana", "apple"},
       {"appl*", ""},
+      {"title:b*", "ch* ban*"},  // words of one shard or of both
       {"(cherry OR river) & !tart", "river walk"},
   };
   for (const std::string& list : kLists) {
