@@ -296,7 +296,7 @@ class Abandon {
 // Writes, in listing order, every new or changed document of the spool
 // (read on the workers), unreadable mark and commit of the run.
 Status WriteListed(const Spool& spool, const std::vector<RunAgent>& agents, trvidx::IndexWriter& writer,
-                   const RunOptions& options, StopFlags* flags, Seen* seen, RunStats* stats) {
+                   const RunOptions& options, uint32_t last, StopFlags* flags, Seen* seen, RunStats* stats) {
   const unsigned workers = std::max(options.workers, 1u);
   OrderedPool<Listed, ReadOutcome> reads(
       workers, workers * kReadAheadPerWorker,
@@ -371,7 +371,11 @@ Status WriteListed(const Spool& spool, const std::vector<RunAgent>& agents, trvi
       }
     }
     if (options.progress) options.progress(++done, spool.size());
-    if (pending >= options.batch || pending_text >= kBatchTextBytes) {
+    // The index's size, near enough: the numbers it had given, and the
+    // documents written since (one replaced counts twice).
+    const uint64_t indexed = uint64_t{last} + stats->read;
+    const uint64_t text_budget = indexed >= kLargeIndexDocuments ? 2 * kBatchTextBytes : kBatchTextBytes;
+    if (pending >= options.batch || pending_text >= text_budget) {
       if (Status s = writer.Commit(); !s.ok()) return s;
       pending = 0;
       pending_text = 0;
@@ -457,7 +461,8 @@ Result<RunStats> IndexAgents(CAgent& agents, trvidx::IndexWriter& writer, const 
   StopFlags flags{options.stop};
   const auto questions = AskAgentsToStop(agents, &flags);
   if (!stats.interrupted)
-    if (Status s = WriteListed(*spool, run_agents, writer, options, &flags, &seen, &stats); !s.ok()) return s;
+    if (Status s = WriteListed(*spool, run_agents, writer, options, last.value(), &flags, &seen, &stats); !s.ok())
+      return s;
   // Only a run that saw every document may conclude that one has gone.
   if (!stats.interrupted) {
     seen.Close();

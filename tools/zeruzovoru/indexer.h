@@ -66,13 +66,18 @@ struct RunOptions {
 // Changes are also committed after this much text written since the last
 // commit: what the index holds in memory until a commit grows with the
 // text, and this keeps it flat whether documents are small or large.
-// Measured side by side on 5,000 and 30,000 documents of about 7 kB: a
-// larger batch rewrites fewer index blocks per document at its commit
-// (system time) but its pending changes cost more to build (user time),
-// and at this budget their sum is least. Twice or half of it took 4% more
-// CPU time at 30,000 documents, with a third more or a quarter less peak
-// memory; at 5,000, twice it took 65% more peak memory.
+// A larger batch rewrites fewer index blocks per document at its commit
+// and syncs less often, but builds larger trees of pending changes, and
+// each MB of text budget costs about 9 MB more peak memory. On an index of
+// 5,000 documents (about 6 kB of text each) twice this budget took the same
+// time for 65% more peak memory, four times a third more CPU time.
 inline constexpr uint64_t kBatchTextBytes = 1536 * 1024;
+// Once the index holds this many documents, the budget is twice as much:
+// commits of a larger index rewrite more blocks, fewer of them cached, and
+// the larger batch pays. Side by side on 30,000 documents, it took 5-40%
+// less time (three runs, beside other work) for 37% more peak memory, which
+// stays flat however large the index grows.
+inline constexpr uint64_t kLargeIndexDocuments = 20000;
 
 // Documents read ahead of the one being written, per worker: what a run
 // holds in memory at most, whatever the collection's size.
