@@ -152,7 +152,18 @@ inline const ShownControl* ControlOf(const ShownWindow& window, int id, const st
 // The newest X window of that title, on top, with the keyboard's focus
 // (there is no window manager to do either).
 inline std::string Focus(const std::string& title) {
-  std::string ids = Command({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+  // A window that closes while xdotool walks the window tree ends its
+  // search with an X error and no output: search again.
+  std::string ids;
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    ids = Command({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+    if (!ids.empty()) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  if (ids.empty()) {
+    ADD_FAILURE() << "no window \"" << title << "\" to focus";
+    return {};
+  }
   ids.pop_back();
   std::string id = ids.substr(ids.rfind('\n') + 1);
   Command({"xdotool", "windowraise", id});
