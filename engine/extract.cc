@@ -218,6 +218,8 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
   const size_t* const begin = runs.begin.data();
   const size_t* const end = runs.end.data();
   auto run = [&](size_t k) { return text.substr(begin[k], end[k] - begin[k]); };
+  // Runs too long to be words are neither looked up nor shown as context.
+  auto is_word = [&](size_t k) { return end[k] - begin[k] <= kMaxWordBytes && FitsAWord(run(k)); };
 
   // The candidates that are words are hashed and their slots fetched first,
   // so that the memory's misses overlap.
@@ -226,7 +228,7 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
   asked.clear();
   for (size_t c = 0; c < runs.candidates; ++c) {
     const size_t k = runs.candidate[c];
-    if (end[k] - begin[k] > kMaxWordBytes || !FitsAWord(run(k))) continue;
+    if (!is_word(k)) continue;
     const uint64_t hash = RunMemory::Hash(run(k));
     memory.Prefetch(hash);
     asked.emplace_back(k, hash);
@@ -266,12 +268,12 @@ std::string MakeExtract(std::string_view text, const HitTerms& terms, const Word
   constexpr size_t kNone = SIZE_MAX;
   auto word_before = [&](size_t k) {
     while (k-- > 0)
-      if (end[k] - begin[k] <= kMaxWordBytes && FitsAWord(run(k))) return k;
+      if (is_word(k)) return k;
     return kNone;
   };
   auto word_after = [&](size_t k) {
     while (++k < runs.count)
-      if (end[k] - begin[k] <= kMaxWordBytes && FitsAWord(run(k))) return k;
+      if (is_word(k)) return k;
     return kNone;
   };
   size_t first = hits[best_first].run, last = hits[best_last].run;
